@@ -1,0 +1,36 @@
+#include "common/arrays.hpp"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+namespace quelm {
+
+void vcopyr(int n, RArray1& a, const RArray1& b) {
+  if (n > 0) std::copy_n(b.data(), n, a.data());
+}
+void vcopyi(int n, IArray1& a, const IArray1& b) {
+  if (n > 0) std::copy_n(b.data(), n, a.data());
+}
+void init0r(int n, RArray1& a) {
+  if (n > 0) std::fill_n(a.data(), n, 0.0);
+}
+void init0i(int n, IArray1& a) {
+  if (n > 0) std::fill_n(a.data(), n, 0);
+}
+
+static double user_cpu_seconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec) + 1.0e-6 * static_cast<double>(ru.ru_utime.tv_usec);
+}
+
+void tim(float& t, int mode) {
+  const double now = user_cpu_seconds();
+  if (mode == 1)
+    t = static_cast<float>(now);
+  else
+    t = static_cast<float>(now - static_cast<double>(t));
+}
+
+}  // namespace quelm

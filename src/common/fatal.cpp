@@ -1,0 +1,8 @@
+#include "common/fatal.hpp"
+
+namespace quelm {
+
+void fatal_error(std::string reason) { throw RunStop(RUN_FATAL, std::move(reason)); }
+void stop_run(int status) { throw RunStop(status, std::string()); }
+
+}  // namespace quelm

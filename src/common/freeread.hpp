@@ -1,0 +1,84 @@
+// The free-format reader.  One read() is one free-format record read: it
+// starts on a new line, takes values separated by blanks or commas from as
+// many lines as it needs, and discards the rest of the last line it touched.
+// Empty lines are skipped; a slash ends the read and leaves the remaining
+// variables unchanged; r*v stands for r copies of v and r* for r null values;
+// two commas with nothing between give a null value (variable unchanged);
+// text is the next word without blank, comma or slash, or a quoted string.
+// Running out of lines, or a value of the wrong type, is a fatal input error
+// naming the file's role and path, the line and what was being read.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/farray.hpp"
+
+namespace quelm {
+
+class FreeReader {
+ public:
+  // A reader over a file already checked to exist (the channel table opens inputs).
+  FreeReader(std::string path, std::string role);
+  // A reader over text in memory (a header line cut after its label, a test case).
+  static FreeReader from_text(std::string text, std::string role, std::string path = "(text)");
+  ~FreeReader();
+  FreeReader(FreeReader&& o) noexcept;
+  FreeReader& operator=(FreeReader&&) = delete;
+  FreeReader(const FreeReader&) = delete;
+  FreeReader& operator=(const FreeReader&) = delete;
+
+  // One target of a read: a scalar or a run of array values.
+  struct Target {
+    enum class Kind { Int, Real, Text } kind;
+    void* p;
+    std::size_t n;
+  };
+
+  template <class... A>
+  void read(std::string_view what, A&&... targets) {
+    std::vector<Target>& t = scratch_;
+    t.clear();
+    (push(t, targets), ...);
+    read_targets(what, t);
+  }
+  void read_targets(std::string_view what, std::span<const Target> targets);
+
+  // The next line as it stands (an empty line included); fatal at end of file.
+  std::string read_line(std::string_view what);
+  // True when no line is left.
+  bool at_end();
+
+  int line_number() const { return line_no_; }
+  const std::string& path() const { return path_; }
+  const std::string& role() const { return role_; }
+
+  [[noreturn]] void fail(std::string_view what, std::string_view problem) const;
+
+ private:
+  FreeReader() = default;
+  bool next_line(std::string& line);
+
+  static void push(std::vector<Target>& t, int& v) { t.push_back({Target::Kind::Int, &v, 1}); }
+  static void push(std::vector<Target>& t, double& v) { t.push_back({Target::Kind::Real, &v, 1}); }
+  static void push(std::vector<Target>& t, std::string& v) { t.push_back({Target::Kind::Text, &v, 1}); }
+  static void push(std::vector<Target>& t, std::span<int> v) { t.push_back({Target::Kind::Int, v.data(), v.size()}); }
+  static void push(std::vector<Target>& t, std::span<double> v) {
+    t.push_back({Target::Kind::Real, v.data(), v.size()});
+  }
+
+  std::FILE* f_ = nullptr;
+  std::string text_;  // in-memory source
+  std::size_t text_pos_ = 0;
+  bool from_text_ = false;
+  bool peeked_ = false;
+  std::string peek_;
+  std::string path_, role_;
+  int line_no_ = 0;
+  std::vector<Target> scratch_;
+};
+
+}  // namespace quelm

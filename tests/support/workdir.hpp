@@ -1,0 +1,34 @@
+// Test helpers: a fresh temporary working directory, files written into it,
+// and the quelm program run there as a user runs it.
+#pragma once
+
+#include <string>
+
+namespace quelm::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Copies a directory tree (a deck under tests/cases or examples) into dir.
+void copy_tree(const std::string& from, const std::string& to);
+
+// Runs the quelm program in dir; returns its exit status (stdout/stderr go to files there).
+int run_program(const std::string& dir);
+
+// A file-name table naming "in_<k>" inputs and "out_<k>" outputs unless overridden.
+std::string fnames_text(const std::string& prefix = "'.'");
+
+}  // namespace quelm::test
