@@ -53,3 +53,21 @@ struct SoilInput {
 };
 
 }  // namespace quelm
+
+namespace quelm {
+
+// Van Genuchten parameters per node (means over the elements at each node),
+// with the quantities derived from them once at start-up.
+struct vg {
+  RArray1 VGN, VGRMC, VGPSAT;  // 1..N
+};
+
+// Element and nodal material properties built from the per-material arrays.
+struct Materials {
+  RArray1 PEL, SEL, LEL, KEL;  // per element 1..NT
+  RArray1 PNODI, SNODI;        // per node 1..N
+  RArray1 LAMBDANODI, KDNODI;  // per node
+  RArray1 PORE, DEF, INDE, INDE0;  // peat state per node
+};
+
+}  // namespace quelm
