@@ -1,0 +1,92 @@
+#include "input/raster.hpp"
+
+#include <string>
+#include <vector>
+
+#include "capacities.hpp"
+#include "common/check.hpp"
+#include "common/fatal.hpp"
+
+namespace quelm {
+
+namespace {
+
+// A header record is at most 80 characters; the label is skipped by position
+// and one value is read free-format from what follows it.
+template <class T>
+void header_value(FreeReader& rd, const char* what, std::size_t label, T& v) {
+  std::string line = rd.read_line(what);
+  if (line.size() > 80) line.resize(80);
+  std::string rest = line.size() > label ? line.substr(label) : std::string();
+  if (rest.find_first_not_of(" \t") == std::string::npos)
+    rd.fail(what, "no value after the " + std::to_string(label) + "-character label");
+  // Leading empty lines keep the file's line number in a message from the
+  // scratch read (empty lines are skipped by a free-format read).
+  FreeReader scratch = FreeReader::from_text(std::string(static_cast<std::size_t>(rd.line_number() - 1), '\n') + rest,
+                                             rd.role(), rd.path());
+  scratch.read(what, v);
+}
+
+template <class T>
+void read_rows(FreeReader& rd, const RasterHeader& h, std::vector<T>& row, auto&& store) {
+  row.assign(static_cast<std::size_t>(h.NCOL), T{});
+  for (int k = 1; k <= h.NROW; ++k) {
+    const std::string what = "data record " + std::to_string(k) + " of " + std::to_string(h.NROW) + " (" +
+                             std::to_string(h.NCOL) + " values)";
+    rd.read(what, std::span<T>(row));
+    for (int j = 1; j <= h.NCOL; ++j) store(k, j, row[static_cast<std::size_t>(j - 1)]);
+  }
+}
+
+}  // namespace
+
+RasterHeader read_raster_header(Channels& io, int channel) {
+  FreeReader& rd = io.in(channel);
+  RasterHeader h;
+  header_value(rd, "the north edge (raster header line 1)", 7, h.north);
+  header_value(rd, "the south edge (raster header line 2)", 7, h.south);
+  header_value(rd, "the east edge (raster header line 3)", 7, h.east);
+  header_value(rd, "the west edge (raster header line 4)", 7, h.west);
+  header_value(rd, "the number of rows NROW (raster header line 5)", 6, h.NROW);
+  check_capacity(io, Capacity::ROWMAX, h.NROW, cap::ROWMAX);
+  header_value(rd, "the number of columns NCOL (raster header line 6)", 6, h.NCOL);
+  check_capacity(io, Capacity::COLMAX, h.NCOL, cap::COLMAX);
+  if (h.NROW < 1 || h.NCOL < 1)
+    fatal_error("the raster \"" + rd.path() + "\" has " + std::to_string(h.NROW) + " rows and " +
+                std::to_string(h.NCOL) + " columns; both must be at least 1");
+  return h;
+}
+
+RasterHeader rast_input_dem(Channels& io, int channel, RArray2& a) {
+  const RasterHeader h = read_raster_header(io, channel);
+  a.resize(h.NROW, h.NCOL);
+  std::vector<double> row;
+  read_rows(io.in(channel), h, row, [&](int k, int j, double v) { a(k, j) = v; });
+  return h;
+}
+
+RasterHeader rast_input_lz(Channels& io, int channel, IArray2& a) {
+  const RasterHeader h = read_raster_header(io, channel);
+  a.resize(h.NROW, h.NCOL);
+  std::vector<int> row;
+  read_rows(io.in(channel), h, row, [&](int k, int j, int v) { a(k, j) = v; });
+  return h;
+}
+
+RasterHeader rast_input_real(Channels& io, int channel, RArray2& a) {
+  const RasterHeader h = read_raster_header(io, channel);
+  a.resize(h.NCOL, h.NROW);
+  std::vector<double> row;
+  read_rows(io.in(channel), h, row, [&](int k, int j, double v) { a(j, h.NROW - k + 1) = v; });
+  return h;
+}
+
+RasterHeader rast_input_int(Channels& io, int channel, IArray2& a) {
+  const RasterHeader h = read_raster_header(io, channel);
+  a.resize(h.NCOL, h.NROW);
+  std::vector<int> row;
+  read_rows(io.in(channel), h, row, [&](int k, int j, int v) { a(j, h.NROW - k + 1) = v; });
+  return h;
+}
+
+}  // namespace quelm
