@@ -1,0 +1,35 @@
+// Generation of the 3-D mesh from the surface triangulation: the prism cut
+// into tetrahedra, the elevations of the buried nodes, the centroids, the
+// optional coordinate input and the mesh export with its early stop.
+#pragma once
+
+#include "common/iounit.hpp"
+#include "input/params.hpp"
+#include "mesh/mesh.hpp"
+
+namespace quelm {
+
+// The whole mesh set-up of the start-up, once, with the subsurface-active
+// flag: sorts the triangle nodes, surface areas (area2d), gen3d, the node
+// coordinates from the node-coordinate input file when IPRT1 = -1, the sort of
+// the tetrahedron nodes for Picard (IOPT = 1), then volumes and basis
+// coefficients (volbas).  Reads p.IPRT1, p.IOPT; writes m (TRIANG order,
+// TETRA, X/Y/Z of the buried nodes, XC/YC/ZC) and g.  IPRT1 = 3 ends the run
+// (status 0) after the mesh export.
+void grdsys(Channels& io, const RunParams& p, Mesh& m, Geometry& g);
+
+// Sorts the first k entries of each of the nrows rows of a (row length
+// a.size1() >= k) in ascending order, in place; the remaining entries stay.
+void riord(int nrows, IArray2& a, int k);
+
+// Builds TETRA from TRIANG (sorted rows) layer by layer, the elevations of
+// the buried nodes by IVERT, the centroids, and creates "output/grid3d" and
+// "output/grid2d.exp"; when IPRT1 = 3 writes them and the coordinate file and
+// stops the run with status 0.
+void gen3d(Channels& io, const RunParams& p, Mesh& m);
+
+// element(e) = 0.25 * the sum of nodal over the four nodes of tetrahedron e,
+// e = 1..NT.
+void nodelt(int NT, const IArray2& TETRA, const RArray1& nodal, RArray1& element);
+
+}  // namespace quelm
