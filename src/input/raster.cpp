@@ -1,5 +1,8 @@
 #include "input/raster.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,39 @@ RasterHeader read_raster_header(Channels& io, int channel) {
     fatal_error("the raster \"" + rd.path() + "\" has " + std::to_string(h.NROW) + " rows and " +
                 std::to_string(h.NCOL) + " columns; both must be at least 1");
   return h;
+}
+
+void check_raster_header(const RasterHeader& dem, const RasterHeader& other, std::string_view which) {
+  auto differs = [](double a, double b) {
+    return std::abs(a - b) > 1.0e-9 * std::max({1.0, std::abs(a), std::abs(b)});
+  };
+  std::string field;
+  std::string a, b;
+  if (other.NROW != dem.NROW) {
+    field = "NROW", a = std::to_string(other.NROW), b = std::to_string(dem.NROW);
+  } else if (other.NCOL != dem.NCOL) {
+    field = "NCOL", a = std::to_string(other.NCOL), b = std::to_string(dem.NCOL);
+  } else {
+    const struct {
+      const char* name;
+      double v, d;
+    } edges[] = {{"north edge", other.north, dem.north},
+                 {"south edge", other.south, dem.south},
+                 {"east edge", other.east, dem.east},
+                 {"west edge", other.west, dem.west}};
+    for (const auto& e : edges)
+      if (differs(e.v, e.d)) {
+        field = e.name;
+        char buf[2][40];
+        std::snprintf(buf[0], sizeof buf[0], "%.10g", e.v);
+        std::snprintf(buf[1], sizeof buf[1], "%.10g", e.d);
+        a = buf[0], b = buf[1];
+        break;
+      }
+  }
+  if (field.empty()) return;
+  fatal_error("the " + std::string(which) + " does not match the DEM raster: its " + field + " is " + a +
+              ", the DEM's is " + b + "; every raster of a run must share the DEM's header");
 }
 
 RasterHeader rast_input_dem(Channels& io, int channel, RArray2& a) {

@@ -10,6 +10,8 @@
 // the capacity message as soon as its size is read.
 #pragma once
 
+#include <string_view>
+
 #include "common/farray.hpp"
 #include "common/iounit.hpp"
 
@@ -31,5 +33,10 @@ RasterHeader rast_input_int(Channels& io, int channel, IArray2& a);
 
 // The six header lines alone, leaving the reader at the first data record.
 RasterHeader read_raster_header(Channels& io, int channel);
+
+// All rasters of a run describe one grid: a raster whose header differs from
+// the DEM's (rows, columns, or an edge by more than a rounding of its text)
+// is a fatal input error naming the raster (e.g. "zone raster") and the field.
+void check_raster_header(const RasterHeader& dem, const RasterHeader& other, std::string_view which);
 
 }  // namespace quelm
