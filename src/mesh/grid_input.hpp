@@ -20,9 +20,8 @@ void read_grid_file(Channels& io, const RunParams& p, Mesh& m);
 
 // Sets N = NNOD*(NSTR+1) and NT = 3*NSTR*NTRI and sizes every array of m for
 // them (ZRATIO to NSTR, TRIANG, X/Y/Z, TETRA, centroids, VEG_TYPE, DEPTH, TP).
-// One-dimensional arrays keep the values they already hold (the surface
-// coordinates stay in 1..NNOD); TRIANG and TETRA keep theirs if their shape is
-// unchanged.
+// Every array keeps the values it already holds inside its new size (the
+// surface coordinates stay in 1..NNOD, the triangles in TRIANG(1..4, 1..NTRI)).
 void size_mesh(Mesh& m);
 
 // The echo blocks of the grid description, written to channel `channel`
