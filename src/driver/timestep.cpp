@@ -1,0 +1,58 @@
+#include "driver/timestep.hpp"
+
+#include <algorithm>
+
+namespace quelm {
+
+void timupd(double& TIMEP, double& TIME, double& DELTAT, double DTMIN, double DTMAX, double TMAX,
+            double DTMAGA, double DTMAGM, double DTREDS, double DTREDM, int& backstep_possible, int ITER,
+            int ITUNS1, int ITUNS2) {
+  TIMEP = TIME;
+  if (ITER < ITUNS1) DELTAT = std::min(DELTAT * DTMAGM + DTMAGA, DTMAX);
+  if (ITER >= ITUNS2) DELTAT = std::max(DELTAT * DTREDM - DTREDS, DTMIN);
+  if (TIMEP + DELTAT >= TMAX) {
+    TIME = TMAX;
+    DELTAT = TMAX - TIMEP;
+  } else if (TIMEP + 2.0 * DELTAT > TMAX) {
+    // Two equal steps to the end rather than one normal step and a short last one.
+    DELTAT = (TMAX - TIMEP) / 2.0;
+    TIME = TIMEP + DELTAT;
+  } else {
+    TIME = TIMEP + DELTAT;
+  }
+  backstep_possible = DELTAT > DTMIN ? 1 : 0;
+}
+
+void timnxt(int& NSTEP, int& ITER, int& linear_iterations, int& backsteps, int& surface_substeps,
+            float& cpu_subsurface, float& cpu_surface) {
+  NSTEP = NSTEP + 1;
+  ITER = 1;
+  linear_iterations = 0;
+  backsteps = 0;
+  surface_substeps = 0;
+  cpu_subsurface = 0.0F;
+  cpu_surface = 0.0F;
+}
+
+void timupdsup(double& TIME, double& surface_step, double TMAX) {
+  const double told = TIME;
+  TIME = TIME + surface_step;
+  if (TIME > TMAX) {
+    surface_step = TMAX - told;
+    TIME = TMAX;
+  }
+}
+
+void dtstat(double TIME, double DELTAT, StepStats& stats) {
+  if (DELTAT > stats.dt_largest) {
+    stats.dt_largest = DELTAT;
+    stats.time_largest = TIME;
+  }
+  if (DELTAT < stats.dt_smallest) {
+    stats.dt_smallest = DELTAT;
+    stats.time_smallest = TIME;
+  }
+  stats.dt_sum += DELTAT;
+}
+
+}  // namespace quelm
