@@ -1,0 +1,149 @@
+// The whole start-up input in order: parameter file, grid parameter file,
+// initial conditions, soil file, then the 3-D sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/fatal.hpp"
+#include "input/datin.hpp"
+#include "input_deck.hpp"
+
+namespace quelm {
+namespace {
+
+using test::InputDeck;
+
+std::string parameter_text(int isimgr, int traflag, const std::string& lists) {
+  return "1 0 " + std::to_string(traflag) + "\n" + std::to_string(isimgr) +
+         " 0.05 0\n"
+         "0 1.0E-2\n-1.0 -0.5 -2.0 -0.25\n-3.0 -2.0 -1.0 0.0\n0 0 0\n1.0 0 1\n0 1.0\n"
+         "0 1.0E-3 1.0E-2 1.0E+9\n10 4 8\n3 500 1.0E-10\n0.1 1.0E-3 10.0 100.0\n0.01 1.2 0.0 0.5\n" +
+         lists;
+}
+// One output time, surface node 4 for the profile, node 12 for partial output.
+const std::string lists_ok = "0 0 1 50.0\n1 4\n1\n12\n0\n";
+
+// Two triangles on the unit square, two layers of 1 m: 12 nodes, 12 tetrahedra.
+const std::string grid_text =
+    "1 1 2 20     NZONE NVEG NSTR N1\n"
+    "4 2          NNOD NTRI\n"
+    "0 0 2.0      IVERT ISP BASE\n"
+    "0.5 0.5      ZRATIO\n"
+    "10.0         surface elevation\n"
+    "1 2 3 1\n"
+    "2 4 3 1\n"
+    "0.0 0.0\n1.0 0.0\n0.0 1.0\n1.0 1.0\n"
+    "1            vegetation type\n";
+const std::string initial_text = "0 0\n-1.5\n";
+const std::string soil_text =
+    "-100.0\n0 0.4\n0.02 0.5\n-0.1 -0.25 -10.0 0.5 1.0 0.2\n0\n"
+    "1.5 2.0 0.5 -0.3 0.05\n3.0\n-1.0 0.25\n0.5 0.08 -0.2\n"
+    "1.0E-4 1.0E-4 1.0E-5 1.0E-3 0.40 1.8 0.05 -1.0\n"
+    "2.0E-4 2.0E-4 2.0E-5 2.0E-3 0.41 1.9 0.06 -1.1\n";
+
+struct Outcome {
+  RunParams p;
+  Mesh m;
+  InitialInput ic;
+  SoilInput soil;
+};
+
+void open_deck(InputDeck& d, const std::string& parameters) {
+  d.input(ch::parameter, "parm", parameters);
+  d.input(ch::grid, "grid", grid_text);
+  d.input(ch::initial, "ic", initial_text);
+  d.input(ch::soil, "soil", soil_text);
+  d.input(ch::lookup, "lookup", "");
+}
+
+TEST(Datin, GridInputReadsEveryFileInOrder) {
+  InputDeck d;
+  open_deck(d, parameter_text(0, 0, lists_ok));
+  Outcome o;
+  datin(d.io(), o.p, o.m, o.ic, o.soil);
+
+  EXPECT_EQ(o.m.N, 12);
+  EXPECT_EQ(o.m.NT, 12);
+  EXPECT_EQ(o.ic.PTIMEP.size(), 12);
+  EXPECT_EQ(o.ic.PTIMEP(12), -1.5);
+  EXPECT_EQ(o.soil.PERMX(2, 1), 2.0E-4);
+  EXPECT_FALSE(o.p.transport_active);
+
+  const std::string l = d.listing();
+  const std::vector<std::string> in_order = {"ISIMGR (0 ZURA3V", "DTREDM", "NNOD   (# OF NODES IN 2-D MESH)",
+                                             "CONSTANT INITIAL PRESSURE HEAD", "PMIN  (AIR DRY",
+                                             "SATURATED HYDRAULIC CONDUCTIVITY"};
+  std::size_t at = 0;
+  for (const std::string& s : in_order) {
+    const std::size_t k = l.find(s, at);
+    ASSERT_NE(k, std::string::npos) << s << " missing or out of order";
+    at = k;
+  }
+  const std::string sizes =
+      "\n     N     (# OF NODES IN 3-D MESH)          =       12\n"
+      "     NT    (# OF TETRAHEDRA IN 3-D MESH)     =       12\n";
+  ASSERT_GE(l.size(), sizes.size());
+  EXPECT_EQ(l.substr(l.size() - sizes.size()), sizes);
+}
+
+// The DEM modes stop after the parameter echo, before any surface input.
+TEST(Datin, DemModesAreRefusedInThisBuild) {
+  for (const int isimgr : {1, 2, 3}) {
+    SCOPED_TRACE(isimgr);
+    InputDeck d;
+    d.input(ch::parameter, "parm", parameter_text(isimgr, 0, lists_ok));
+    Outcome o;
+    try {
+      datin(d.io(), o.p, o.m, o.ic, o.soil);
+      FAIL() << "no stop";
+    } catch (const RunStop& s) {
+      EXPECT_EQ(s.status(), RUN_FATAL);
+      EXPECT_NE(s.reason().find("DEM input"), std::string::npos) << s.reason();
+      EXPECT_NE(s.reason().find("not available in this build"), std::string::npos) << s.reason();
+    }
+    EXPECT_NE(d.listing().find("DTREDM"), std::string::npos);
+  }
+}
+
+TEST(Datin, TransportIsRefusedAfterTheInputEcho) {
+  InputDeck d;
+  open_deck(d, parameter_text(0, 1, lists_ok));
+  Outcome o;
+  try {
+    datin(d.io(), o.p, o.m, o.ic, o.soil);
+    FAIL() << "no stop";
+  } catch (const RunStop& s) {
+    EXPECT_EQ(s.status(), RUN_FATAL);
+    EXPECT_NE(s.reason().find("transport"), std::string::npos) << s.reason();
+  }
+  EXPECT_NE(d.listing().find("NT    (# OF TETRAHEDRA IN 3-D MESH)"), std::string::npos);
+}
+
+// The output lists index the node arrays: a node outside the mesh is refused
+// once the mesh sizes are known, before the initial conditions are read.
+TEST(Datin, OutputNodesOutsideTheMeshAreRefused) {
+  struct Case {
+    std::string lists, message;
+  };
+  const std::vector<Case> cases = {
+      {"0 0 0\n1 5\n0\n0\n", "\n     INCORRECT INPUT VALUE FOR NODVP(     1):        5\n"},
+      {"0 0 0\n1 0\n0\n0\n", "\n     INCORRECT INPUT VALUE FOR NODVP(     1):        0\n"},
+      {"0 0 0\n0\n1\n13\n0\n", "\n     INCORRECT INPUT VALUE FOR CONTR(     1):       13\n"},
+      {"0 0 0\n0\n1\n-2\n0\n", "\n     INCORRECT INPUT VALUE FOR CONTR(     1):       -2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lists);
+    InputDeck d;
+    open_deck(d, parameter_text(0, 0, c.lists));
+    Outcome o;
+    EXPECT_THROW(datin(d.io(), o.p, o.m, o.ic, o.soil), RunStop);
+    const std::string l = d.listing();
+    ASSERT_GE(l.size(), c.message.size());
+    EXPECT_EQ(l.substr(l.size() - c.message.size()), c.message);
+    EXPECT_EQ(l.find("CONSTANT INITIAL PRESSURE HEAD"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace quelm
