@@ -9,6 +9,7 @@
 #include "common/check.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "mesh/grid_input.hpp"
 
 namespace quelm {
 
@@ -16,19 +17,17 @@ namespace {
 
 const Format unconnected_node("(/,' ERROR IN MESH CONSTRUCTION:    NODE ',I7,' IS NOT CONNECTED TO ANY ELEMENTS')");
 const Format cell_col_row("(I2,5X,I2)");
-const Format mesh_sizes(
-    "(/,5X,'NNOD   (# OF NODES IN 2-D MESH)         = ',I6,"
-    "/,5X,'NTRI   (# OF TRIANGLES IN 2-D MESH)     = ',I6,"
-    "/,5X,'NZONE  (NUMERO ZONE (MATERIAL TYPES))   = ',I6,"
-    "/,5X,'NVEG   (NUMERO ZONE VEG (VEG TYPES))    = ',I6,"
-    "/,5X,'NSTR   (NUMERO STRATI)                  = ',I6,"
-    "/,5X,'N1     (NUM. MAX CONTATTI NODALI)       = ',I6)");
-const Format vertical_rule(
-    "(/,5X,'IVERT  (TYPE OF VERTICAL DISCRETIZATION)= ',I6,"
-    "/,5X,'ISP    (0 FLAT SURFACE, ELSE NOT FLAT)  = ',I6,"
-    "/,5X,'BASE   (THICKNESS OR BASE OF 3-D MESH)  = ',1PE15.5)");
-const Format layer_ratio("(  5X,'LAYER ',I3,5X,'ZRATIO = ',1PE13.5)");
-const Format zratio_sum("(//,' INPUT ERROR : ZRATIO VALUES MUST SUM TO 1.0')");
+// Input errors in the layout of the grid file's messages; the offending
+// value follows on its own line.
+const Format size_error("(//,' INPUT ERROR : ',A,' MUST BE AT LEAST ',I1)");
+const Format veg_error("(//,' INPUT ERROR : NODE ',I7,' HAS A VEG_TYPE OUTSIDE 1..NVEG =',I7)");
+
+void require_at_least(Channels& io, const char* name, int value, int least) {
+  if (value >= least) return;
+  io.put(ch::listing, size_error, name, least);
+  io.list(ch::listing, value);
+  fatal_error("");
+}
 
 // Grows a 1-based array to n entries, keeping those it holds.
 template <class T>
@@ -243,9 +242,13 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
                 "; a block needs at least one cell per side");
   if (subsurface) {
     rd.read("record 4 of the DEM parameter file (NZONE, NSTR, N1)", mesh.NZONE, mesh.NSTR, mesh.N1);
+    require_at_least(io, "NZONE", mesh.NZONE, 1);
+    require_at_least(io, "NSTR", mesh.NSTR, 1);
+    require_at_least(io, "N1", mesh.N1, 1);
+    check_capacity(io, Capacity::MAXZON, mesh.NZONE, cap::MAXZON);
+    check_capacity(io, Capacity::MAXSTR, mesh.NSTR, cap::MAXSTR);
     rd.read("record 5 of the DEM parameter file (IVERT, ISP, BASE)", mesh.IVERT, mesh.ISP, mesh.BASE);
-    if (mesh.NSTR < 1)
-      fatal_error("NSTR of the DEM parameter file is " + std::to_string(mesh.NSTR) + "; the mesh needs at least one layer");
+    check_ivert(io, mesh);
   }
 
   RArray1 nodal;  // nodal value of each triangulation
@@ -256,7 +259,7 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
   };
 
   // Local mesh thickness from the base raster, scaled like the elevations.
-  mesh.DEPTH.resize(0);
+  mesh.DEPTH.resize(0);  // zeros unless IVERT = 3 (sized with the mesh)
   if (subsurface && mesh.IVERT == 3) {
     check_raster_header(dem.header, rast_input_dem(io, ch::base_raster, dem.BASE_MAP), "base raster");
     check_pattern(dem.DEM_MAP, dem.BASE_MAP, NROW, NCOL, "base raster");
@@ -281,11 +284,13 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
     io.list(ch::listing, "Error: NVEG is too large", mesh.NVEG);
     fatal_error("");
   }
+  // Types index the root-uptake tables from 1.
   for (int i = 1; i <= mesh.NNOD; ++i)
-    if (mesh.VEG_TYPE(i) < 1)
-      fatal_error("surface node " + std::to_string(i) + " has vegetation type " + std::to_string(mesh.VEG_TYPE(i)) +
-                  " from the vegetation raster; types are numbered from 1");
-  if (mesh.DEPTH.size() == 0) mesh.DEPTH.resize(mesh.NNOD);
+    if (mesh.VEG_TYPE(i) < 1) {
+      io.put(ch::listing, veg_error, i, mesh.NVEG);
+      io.list(ch::listing, mesh.VEG_TYPE(i));
+      fatal_error("");
+    }
 
   index_dem(io, NROW, NCOL, dem.NCELNL, dem.NCELL, dem.ZONE, dem.INDCEL, dem.CELLCOL, dem.CELLROW, dem.LAKES_MAP,
             dem.INDCELWL, dem.CELLCOL_WL, dem.CELLROW_WL);
@@ -296,26 +301,14 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
     assign_dem(NROW, NCOL, dem.DEM_MAP, dem.FACTOR, dem.INDCEL, dem.INDCELWL, dem.ELEV_CELL, dem.ELEV_CELLWL);
     triangulate(dem.DEM_MAP, dem.FACTOR);
     mesh.Z = nodal;
-    // The zone of a triangle selects its material row.
-    for (int t = 1; t <= mesh.NTRI; ++t)
-      if (mesh.TRIANG(4, t) < 1 || mesh.TRIANG(4, t) > mesh.NZONE)
-        fatal_error("surface triangle " + std::to_string(t) + " has zone " + std::to_string(mesh.TRIANG(4, t)) +
-                    " from the zone raster; zones are 1 to NZONE = " + std::to_string(mesh.NZONE));
-
-    io.put(ch::dem_log, mesh_sizes, mesh.NNOD, mesh.NTRI, mesh.NZONE, mesh.NVEG, mesh.NSTR, mesh.N1);
-    io.put(ch::dem_log, vertical_rule, mesh.IVERT, mesh.ISP, mesh.BASE);
+    // The zone of a triangle selects its material.
+    check_triang(io, mesh);
+    echo_grid_sizes(io, ch::dem_log, mesh);
+    echo_grid_vertical(io, ch::dem_log, mesh);
     mesh.ZRATIO.resize(mesh.NSTR);
     rd.read("record 6 of the DEM parameter file (ZRATIO(1..NSTR))", mesh.ZRATIO.span());
-    double sum = 0.0;
-    for (int k = 1; k <= mesh.NSTR; ++k) {
-      io.put(ch::dem_log, layer_ratio, k, mesh.ZRATIO(k));
-      sum += mesh.ZRATIO(k);
-    }
-    if (std::abs(sum - 1.0) > 1.0e-14) {
-      io.put(ch::listing, zratio_sum);
-      io.list(ch::listing, sum);
-      fatal_error("");
-    }
+    echo_grid_zratio(io, ch::dem_log, mesh);
+    check_zratio(io, mesh);
   } else {
     mesh.Z.resize(mesh.NNOD);
   }
@@ -329,11 +322,8 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
     dem.CELL = std::move(cell);
   }
 
-  // Room for the buried nodes, surface nodes first.
-  const int N = mesh.NNOD * (mesh.NSTR + 1);
-  grow_keep(mesh.X, N);
-  grow_keep(mesh.Y, N);
-  grow_keep(mesh.Z, N);
+  // N, NT and room for the buried nodes and the tetrahedra, surface nodes first.
+  size_mesh(mesh);
 }
 
 }  // namespace quelm

@@ -89,9 +89,11 @@ void assign_dem(int NROW, int NCOL, const RArray2& DEM_MAP, double FACTOR, const
 // (IVERT = 3), the lakes and vegetation rasters, the cell numbering, and with
 // the subsurface active the cell elevations, the DEM triangulation and the
 // layer ratios.  Fills the surface part of the mesh: NNOD, NTRI, TRIANG,
-// X, Y, Z (sized N = NNOD * (NSTR + 1), surface nodes first), VEG_TYPE, NVEG,
-// DEPTH, and NZONE, NSTR, N1, IVERT, ISP, BASE, ZRATIO from the parameter
-// file.  Writes the DEM log; fatal input errors stop the run.
+// X, Y, Z of the surface nodes, VEG_TYPE, NVEG, DEPTH, and NZONE, NSTR, N1,
+// IVERT, ISP, BASE, ZRATIO from the parameter file (with the routing only,
+// NSTR stays 0); then sets N, NT and sizes the mesh arrays as the grid file
+// does (size_mesh), surface values kept.  Writes the DEM log; fatal input
+// errors stop the run.
 void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& dem);
 
 }  // namespace quelm

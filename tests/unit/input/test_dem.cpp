@@ -429,6 +429,8 @@ TEST(ReadDemInput, SmallCatchmentFillsTheSurfaceMeshAndCells) {
   EXPECT_EQ(m.ZRATIO.size(), 2);
   EXPECT_DOUBLE_EQ(m.ZRATIO(2), 0.75);
   EXPECT_EQ(m.DEPTH.size(), m.NNOD);  // present, unused unless IVERT = 3
+  EXPECT_EQ(m.N, 33);
+  EXPECT_EQ(m.NT, 60);
 }
 
 TEST(ReadDemInput, DemLogOfASmallCase) {
@@ -522,13 +524,19 @@ TEST(ReadDemInput, FatalInputErrors) {
        "", " Error: NVEG is too large 4\n"},
       {"vegetation type 0 at a node",
        [](Deck& d) { d.veg = {{0.5, 0.5, 1}, {0.5, 1, 0}}; },
-       "vegetation type 0", ""},
+       "", "\n\n INPUT ERROR : NODE       1 HAS A VEG_TYPE OUTSIDE 1..NVEG =      1\n 0\n"},
       {"layer ratios not summing to 1",
        [](Deck& d) { d.parameters = "10.0 20.0\n0.5\n1\n1 2 20\n0 1 5.0\n0.5 0.5000000000001\n"; },
        "", "\n\n INPUT ERROR : ZRATIO VALUES MUST SUM TO 1.0\n"},
       {"zone beyond NZONE",
        [](Deck& d) { d.zone = {{1, 2, 1}, {1, 1, 0}}; },
-       "zones are 1 to NZONE = 1", ""},
+       "", "\n\n INPUT ERROR : TRIANGLE       3 HAS A ZONE OUTSIDE 1..NZONE =      1\n"},
+      {"no layers",
+       [](Deck& d) { d.parameters = "10.0 20.0\n0.5\n1\n1 0 20\n0 1 5.0\n"; },
+       "", "\n\n INPUT ERROR : NSTR MUST BE AT LEAST 1\n 0\n"},
+      {"IVERT outside 0..4",
+       [](Deck& d) { d.parameters = "10.0 20.0\n0.5\n1\n1 2 20\n5 1 5.0\n0.25 0.75\n"; },
+       "", "\n\n INPUT ERROR : IVERT MUST BE 0, 1, 2, 3 OR 4\n"},
       {"zone raster with another pattern",
        [](Deck& d) { d.zone = {{1, 1, 1}, {1, 0, 0}}; },
        "at row 2, column 2 the zone raster has 0", ""},
