@@ -3,7 +3,9 @@
 // wrap over lines, and the refusals (short records, capacity, bad labels).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "capacities.hpp"
 #include "common/fatal.hpp"
@@ -132,7 +134,13 @@ TEST(RasterHeader, LabelsAreSkippedByPosition) {
       {"northedge: 5100.0", false, 0},          // label longer than 7: text before the number
       {"north:", false, 0},                     // nothing after the label
   };
-  for (const Case& c : cases) {
+  // A header record ends at column 80: a value starting in column 81 is not read.
+  const std::string far = "north: " + std::string(73, ' ') + "5100.0";
+  const std::string near = "north: " + std::string(66, ' ') + "5100.0";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({far.c_str(), false, 0});
+  all.push_back({near.c_str(), true, 5100.0});
+  for (const Case& c : all) {
     std::string text = std::string(c.north_line) + "\n" + header(1, 1).substr(header(1, 1).find('\n') + 1) + "7\n";
     RasterFile f(text);
     if (c.ok) {
