@@ -1,415 +1,519 @@
 #include "common/format.hpp"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 namespace quelm {
 
-namespace {
+// Builds the item list of a format text.  Blanks outside quoted text carry no
+// meaning ("1P E13.5" is "1PE13.5"), so they are skipped.
+struct FormatParser {
+  using Item = Format::Item;
+  using Op = Format::Op;
 
-[[noreturn]] void bad_format(std::string_view text, const char* why) {
-  throw std::logic_error(std::string("bad format text ") + std::string(text) + ": " + why);
-}
-
-struct Parser {
   std::string_view t;
+  std::vector<Item>& items;
   std::size_t p = 0;
-  std::vector<Format::Item>& items;
+  int depth = 0;
 
+  [[noreturn]] void bad(const char* why) const {
+    throw std::logic_error("bad format text \"" + std::string(t) + "\" at column " + std::to_string(p + 1) + ": " +
+                           why);
+  }
   void skip_blanks() {
     while (p < t.size() && (t[p] == ' ' || t[p] == '\t')) ++p;
   }
-  bool digit() const { return p < t.size() && std::isdigit(static_cast<unsigned char>(t[p])); }
-  int number() {
-    int v = 0;
-    while (digit()) v = v * 10 + (t[p++] - '0');
-    return v;
-  }
-  int opt_number(int dflt) {
+  bool at_digit() {
     skip_blanks();
-    return digit() ? number() : dflt;
+    return p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]));
+  }
+  int number() {
+    long v = 0;
+    while (at_digit()) {
+      v = v * 10 + (t[p++] - '0');
+      if (v > 1000000) bad("number too large");
+    }
+    return static_cast<int>(v);
+  }
+  // A number that must be there (a width, a decimal count).
+  int required_number(const char* what) {
+    if (!at_digit()) bad(what);
+    return number();
+  }
+  char peek_upper() {
+    skip_blanks();
+    return p < t.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(t[p]))) : '\0';
   }
 
-  // Parses items until the closing parenthesis of the current group.
+  void quoted() {
+    const char q = t[p++];
+    Item it;
+    it.op = Op::Lit;
+    for (;;) {
+      if (p >= t.size()) bad("unterminated quoted text");
+      if (t[p] == q) {
+        if (p + 1 < t.size() && t[p + 1] == q) {
+          it.lit += q;
+          p += 2;
+          continue;
+        }
+        ++p;
+        break;
+      }
+      it.lit += t[p++];
+    }
+    items.push_back(std::move(it));
+  }
+
+  // Items up to and including the ')' that closes the current group.
   void group() {
+    if (++depth > Format::max_depth) bad("groups nested too deeply");
     for (;;) {
       skip_blanks();
-      if (p >= t.size()) bad_format(t, "unbalanced parentheses");
-      char c = t[p];
+      if (p >= t.size()) bad("missing closing parenthesis");
+      const char c = t[p];
       if (c == ')') {
         ++p;
+        --depth;
         return;
       }
       if (c == ',') {
         ++p;
         continue;
       }
-      if (c == '/') {
-        ++p;
-        items.push_back({Format::Op::Slash});
+      if (c == '\'' || c == '"') {
+        quoted();
         continue;
       }
-      if (c == '\'' || c == '"') {
-        const char q = c;
+      if (c == ':') {
         ++p;
-        std::string lit;
-        for (;;) {
-          if (p >= t.size()) bad_format(t, "unterminated text");
-          if (t[p] == q) {
-            if (p + 1 < t.size() && t[p + 1] == q) {
-              lit += q;
-              p += 2;
-              continue;
-            }
-            ++p;
-            break;
-          }
-          lit += t[p++];
-        }
-        Format::Item it{Format::Op::Lit};
-        it.lit = std::move(lit);
-        items.push_back(std::move(it));
+        Item it;
+        it.op = Op::Colon;
+        items.push_back(it);
         continue;
       }
       bool neg = false;
-      if (c == '-') {
-        neg = true;
+      if (c == '-' || c == '+') {
+        neg = c == '-';
         ++p;
-        skip_blanks();
+        if (!at_digit()) bad("sign without a scale factor");
       }
-      int count = -1;
-      if (digit()) count = number();
-      skip_blanks();
-      if (p >= t.size()) bad_format(t, "format ends inside an item");
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(t[p])));
-      if (c == '(') {
-        ++p;
-        const std::size_t begin = items.size();
-        Format::Item b{Format::Op::GroupBegin};
-        b.w = count < 0 ? 1 : count;
-        items.push_back(b);
-        group();
-        items[begin].d = static_cast<int>(items.size());
-        Format::Item e{Format::Op::GroupEnd};
-        e.w = static_cast<int>(begin);
-        items.push_back(e);
-        continue;
-      }
+      const bool counted = at_digit();
+      const int count = counted ? number() : 1;
+      const char u = peek_upper();
+      if (u == '\0') bad("format ends inside an item");
+      if (neg && u != 'P') bad("sign without a scale factor");
+      if (counted && count == 0 && u != 'P') bad("repeat count of zero");
       ++p;
-      Format::Item it{};
-      switch (c) {
+      Item it;
+      switch (u) {
+        case '(': {
+          const std::size_t begin = items.size();
+          it.op = Op::GroupBegin;
+          it.repeat = count;
+          items.push_back(it);
+          group();
+          Item end;
+          end.op = Op::GroupEnd;
+          end.link = static_cast<int>(begin);
+          items[begin].link = static_cast<int>(items.size());
+          items.push_back(end);
+          continue;
+        }
+        case '/':
+          it.op = Op::Slash;
+          it.w = count;
+          items.push_back(it);
+          continue;
         case 'P':
-          it.op = Format::Op::P;
-          it.w = neg ? -count : (count < 0 ? 0 : count);
+          if (!counted) bad("scale factor without a value");
+          it.op = Op::P;
+          it.w = neg ? -count : count;
           items.push_back(it);
           continue;
         case 'X':
-          it.op = Format::Op::X;
-          it.w = count < 0 ? 1 : count;
+          it.op = Op::X;
+          it.w = count;
           items.push_back(it);
           continue;
         case 'I':
-          it.op = Format::Op::I;
-          it.w = opt_number(0);
-          skip_blanks();
-          if (p < t.size() && t[p] == '.') {
+          it.op = Op::I;
+          it.w = required_number("I without a width");
+          if (peek_upper() == '.') {
             ++p;
-            it.m = opt_number(0);
+            it.m = required_number("I.m without m");
           }
           break;
         case 'F':
+          it.op = Op::F;
+          it.w = required_number("F without a width");
+          if (peek_upper() != '.') bad("F without decimals");
+          ++p;
+          it.d = required_number("F without decimals");
+          break;
         case 'E':
         case 'D':
-          it.op = c == 'F' ? Format::Op::F : Format::Op::E;
-          it.w = opt_number(0);
-          skip_blanks();
-          if (p < t.size() && t[p] == '.') {
+          it.op = Op::E;
+          it.letter = u;
+          it.w = required_number("E without a width");
+          if (it.w == 0) bad("E of width zero");
+          if (peek_upper() != '.') bad("E without decimals");
+          ++p;
+          it.d = required_number("E without decimals");
+          if (u == 'E' && peek_upper() == 'E') {
             ++p;
-            it.d = opt_number(0);
-          }
-          skip_blanks();
-          if (it.op == Format::Op::E && p < t.size() && std::toupper(static_cast<unsigned char>(t[p])) == 'E') {
-            ++p;
-            it.e = opt_number(0);
+            it.e = required_number("Ee without exponent digits");
+            if (it.e == 0) bad("zero exponent digits");
           }
           break;
         case 'A':
-          it.op = Format::Op::A;
-          it.w = opt_number(0);
+          it.op = Op::A;
+          it.w = at_digit() ? number() : 0;
           break;
         default:
-          bad_format(t, "unknown edit descriptor");
+          bad("unknown edit descriptor");
       }
-      it.repeat = count < 0 ? 1 : count;
+      it.repeat = count;
       items.push_back(it);
     }
   }
 };
 
-void put_field(std::string& line, std::string_view s, int w) {
-  if (static_cast<int>(s.size()) > w) {
-    line.append(static_cast<std::size_t>(w), '*');
+namespace {
+
+void asterisks(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
+
+// Right-aligns s in w columns, or asterisks when it does not fit (w = 0: as it is).
+void put_field(std::string& out, std::string_view s, int w) {
+  if (w == 0) {
+    out += s;
+  } else if (static_cast<int>(s.size()) > w) {
+    asterisks(out, w);
   } else {
-    line.append(static_cast<std::size_t>(w) - s.size(), ' ');
-    line.append(s);
+    out.append(static_cast<std::size_t>(w) - s.size(), ' ');
+    out += s;
   }
 }
 
-void edit_int(std::string& line, long long v, int w, int m) {
-  char buf[32];
-  const unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  auto r = std::to_chars(buf, buf + sizeof buf, mag);
-  std::string digits(buf, r.ptr);
-  if (m >= 0) {
-    if (m == 0 && v == 0) digits.clear();
-    while (static_cast<int>(digits.size()) < m) digits.insert(digits.begin(), '0');
+// A field too small for a sign and the digits: "-" + digits; drops the optional
+// leading zero ("0.5" -> ".5") only when the field would not hold it otherwise.
+void put_number(std::string& out, bool neg, std::string_view body, bool optional_zero, int w) {
+  int len = static_cast<int>(body.size()) + (neg ? 1 : 0);
+  if (optional_zero && (w == 0 || len > w)) {
+    body.remove_prefix(1);
+    --len;
   }
-  if (v < 0) digits.insert(digits.begin(), '-');
-  if (w == 0) {
-    line += digits;
+  if (w != 0 && len > w) {
+    asterisks(out, w);
     return;
   }
-  put_field(line, digits, w);
+  if (w > len) out.append(static_cast<std::size_t>(w - len), ' ');
+  if (neg) out += '-';
+  out += body;
 }
 
-bool edit_special(std::string& line, double v, int w) {
+void edit_int(std::string& out, long long v, int w, int m) {
+  char buf[24];
+  const unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char* end = std::to_chars(buf, buf + sizeof buf, mag).ptr;
+  std::string_view digits(buf, static_cast<std::size_t>(end - buf));
+  if (m == 0 && v == 0) digits = {};  // Iw.0 writes a zero as blanks
+  int len = static_cast<int>(digits.size());
+  const int pad = m > len ? m - len : 0;
+  len += pad + (v < 0 ? 1 : 0);
+  if (w != 0 && len > w) {
+    asterisks(out, w);
+    return;
+  }
+  if (w > len) out.append(static_cast<std::size_t>(w - len), ' ');
+  if (v < 0) out += '-';
+  out.append(static_cast<std::size_t>(pad), '0');
+  out += digits;
+}
+
+// NaN, Inf, Infinity in w columns; returns false for a finite value.
+bool edit_special(std::string& out, double v, int w) {
   if (std::isfinite(v)) return false;
-  std::string s;
+  std::string_view s;
   if (std::isnan(v)) {
     s = "NaN";
+  } else if (std::signbit(v)) {
+    s = w == 0 || w >= 9 ? "-Infinity" : "-Inf";
   } else {
-    s = w >= 9 || (v < 0 && w >= 9) ? "Infinity" : "Inf";
-    if (v < 0) s.insert(s.begin(), '-');
-    else if (w >= 9 && w < 9) s = "Inf";
+    s = w == 0 || w >= 8 ? "Infinity" : "Inf";
   }
-  put_field(line, s, w);
+  put_field(out, s, w);
   return true;
 }
 
-void edit_f(std::string& line, double v, int w, int d, int k) {
-  if (edit_special(line, v, w)) return;
-  const bool neg = std::signbit(v);
-  double x = std::fabs(v);
-  if (k != 0) x *= std::pow(10.0, k);
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, d);
-  std::string s(buf, r.ptr);
-  if (d == 0) s += '.';
-  if (neg) s.insert(s.begin(), '-');
-  if (w == 0) {
-    line += s;
-    return;
-  }
-  if (static_cast<int>(s.size()) > w) {
-    // The leading zero of a value below one is optional.
-    const std::size_t z = neg ? 1 : 0;
-    if (s.size() > z + 1 && s[z] == '0' && s[z + 1] == '.') s.erase(z, 1);
-  }
-  put_field(line, s, w);
-}
-
-void edit_e(std::string& line, double v, int w, int d, int e, int k) {
-  if (edit_special(line, v, w)) return;
+// Fixed point: d decimals of |v|·10^k, with the sign of v kept also when the
+// rounded value is zero (-0.001 in F5.2 is -0.00).
+void edit_f(std::string& out, double v, int w, int d, int k) {
+  if (edit_special(out, v, w)) return;
   const bool neg = std::signbit(v);
   const double x = std::fabs(v);
-  // Significant digits: k > 0 gives k digits before the point and d-k+1 after.
-  const int nsig = k > 0 ? d + 1 : d + k;
-  std::string digits;
-  int expo = 0;  // exponent as printed
-  if (nsig <= 0) {
-    line.append(static_cast<std::size_t>(w), '*');
+  // Room for 309 integer digits, the point and the decimals.
+  char buf[420];
+  std::string_view body;
+  std::string shifted;
+  if (d + k >= 0 && d + k <= 100) {
+    // Exact: the decimals of x, then the point moved k places.
+    char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, d + k).ptr;
+    std::string_view s(buf, static_cast<std::size_t>(end - buf));
+    if (k == 0) {
+      body = s;
+    } else {
+      std::string digits;
+      std::size_t point = s.find('.');
+      if (point == std::string_view::npos) point = s.size();
+      digits.append(s.substr(0, point));
+      if (point < s.size()) digits.append(s.substr(point + 1));
+      // digits holds the value times 10^(d+k); d of them are decimals.
+      if (static_cast<int>(digits.size()) < d + 1) digits.insert(0, static_cast<std::size_t>(d + 1) - digits.size(), '0');
+      const std::size_t ip = digits.size() - static_cast<std::size_t>(d);
+      std::size_t lead = 0;
+      while (lead + 1 < ip && digits[lead] == '0') ++lead;
+      shifted.assign(digits, lead, ip - lead);
+      shifted += '.';
+      shifted.append(digits, ip, std::string::npos);
+      body = shifted;
+    }
+  } else {
+    char* end = std::to_chars(buf, buf + sizeof buf, x * std::pow(10.0, k), std::chars_format::fixed, d).ptr;
+    body = std::string_view(buf, static_cast<std::size_t>(end - buf));
+  }
+  std::string with_point;
+  if (body.find('.') == std::string_view::npos) {
+    with_point.assign(body);
+    with_point += '.';
+    body = with_point;
+  }
+  const bool optional_zero = d > 0 && body.size() > 1 && body[0] == '0' && body[1] == '.';
+  put_number(out, neg, body, optional_zero, w);
+}
+
+// Exponential form with scale factor k: k <= 0 gives 0.(-k zeros)ddd, k > 0
+// gives k digits before the point and d-k+1 after.
+void edit_e(std::string& out, double v, int w, int d, int e, int k, char letter) {
+  if (edit_special(out, v, w)) return;
+  if (!(k <= 0 ? k > -d : k < d + 2)) {
+    asterisks(out, w);
     return;
   }
+  const bool neg = std::signbit(v);
+  const double x = std::fabs(v);
+  const int nsig = k > 0 ? d + 1 : d + k;
+  char digits[128];
+  int expo = 0;  // exponent as printed
   if (x == 0.0) {
-    digits.assign(static_cast<std::size_t>(nsig), '0');
-    expo = 0;
+    std::fill_n(digits, nsig, '0');
   } else {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, nsig - 1);
-    std::string_view sv(buf, static_cast<std::size_t>(r.ptr - buf));
-    const std::size_t epos = sv.find('e');
-    for (std::size_t i = 0; i < epos; ++i)
-      if (sv[i] != '.') digits += sv[i];
+    char buf[160];
+    char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, nsig - 1).ptr;
+    int n = 0;
+    const char* q = buf;
+    for (; *q != 'e'; ++q)
+      if (*q != '.') digits[n++] = *q;
     int x10 = 0;
-    std::from_chars(sv.data() + epos + 1 + (sv[epos + 1] == '+' ? 1 : 0), sv.data() + sv.size(), x10);
+    ++q;
+    if (*q == '+') ++q;
+    std::from_chars(q, end, x10);
     expo = x10 + 1 - k;
   }
-  std::string s;
-  if (neg) s += '-';
-  const bool lead_zero_slot = k <= 0;
+  std::string body;
   if (k > 0) {
-    s.append(digits, 0, static_cast<std::size_t>(k));
-    s += '.';
-    s.append(digits, static_cast<std::size_t>(k), std::string::npos);
+    body.append(digits, static_cast<std::size_t>(k));
+    body += '.';
+    body.append(digits + k, static_cast<std::size_t>(nsig - k));
   } else {
-    s += "0.";
-    s.append(static_cast<std::size_t>(-k), '0');
-    s += digits;
+    body = "0.";
+    body.append(static_cast<std::size_t>(-k), '0');
+    body.append(digits, static_cast<std::size_t>(nsig));
   }
   const int ae = std::abs(expo);
-  char eb[16];
+  const char sign = expo < 0 ? '-' : '+';
+  int ndig = e;
   if (e == 0) {
     if (ae <= 99) {
-      std::snprintf(eb, sizeof eb, "E%c%02d", expo < 0 ? '-' : '+', ae);
+      body += letter;
+      ndig = 2;
     } else if (ae <= 999) {
-      std::snprintf(eb, sizeof eb, "%c%03d", expo < 0 ? '-' : '+', ae);
+      ndig = 3;
     } else {
-      line.append(static_cast<std::size_t>(w), '*');
+      asterisks(out, w);
       return;
     }
   } else {
-    int lim = 1;
-    for (int i = 0; i < e; ++i) lim *= 10;
+    long lim = 1;
+    for (int i = 0; i < e && lim <= 100000; ++i) lim *= 10;
     if (ae >= lim) {
-      line.append(static_cast<std::size_t>(w), '*');
+      asterisks(out, w);
       return;
     }
-    std::snprintf(eb, sizeof eb, "E%c%0*d", expo < 0 ? '-' : '+', e, ae);
+    body += letter;
   }
-  s += eb;
-  if (static_cast<int>(s.size()) > w && lead_zero_slot) {
-    const std::size_t z = neg ? 1 : 0;
-    s.erase(z, 1);
+  body += sign;
+  char eb[12];
+  char* ee = std::to_chars(eb, eb + sizeof eb, ae).ptr;
+  const int len = static_cast<int>(ee - eb);
+  if (ndig > len) body.append(static_cast<std::size_t>(ndig - len), '0');
+  body.append(eb, ee);
+  put_number(out, neg, body, k <= 0, w);
+}
+
+void edit_a(std::string& out, std::string_view s, int w) {
+  if (w == 0) {
+    out += s;
+  } else if (static_cast<int>(s.size()) >= w) {
+    out += s.substr(0, static_cast<std::size_t>(w));
+  } else {
+    out.append(static_cast<std::size_t>(w) - s.size(), ' ');
+    out += s;
   }
-  put_field(line, s, w);
 }
 
 }  // namespace
 
 Format::Format(std::string_view text) : text_(text) {
-  Parser ps{text, 0, items_};
+  FormatParser ps{text, items_};
   ps.skip_blanks();
-  if (ps.p >= text.size() || text[ps.p] != '(') bad_format(text, "must begin with (");
+  if (ps.p >= text.size() || text[ps.p] != '(') ps.bad("a format begins with (");
   ++ps.p;
   ps.group();
-  // Reversion restarts at the last top-level group (with its repeat count),
-  // or at the beginning when the format has none.
+  ps.skip_blanks();
+  if (ps.p != text.size()) ps.bad("text after the closing parenthesis");
+  // Reversion restarts at the last top-level group, or at the beginning.
   reversion_ = 0;
-  int depth = 0;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const Item& it = items_[i];
     if (it.op == Op::GroupBegin) {
-      if (depth == 0) reversion_ = static_cast<int>(i);
-      ++depth;
-    } else if (it.op == Op::GroupEnd) {
-      --depth;
-    } else if (it.op == Op::I || it.op == Op::F || it.op == Op::E || it.op == Op::A) {
+      reversion_ = i;
+      i = static_cast<std::size_t>(it.link);
+    }
+  }
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Op op = items_[i].op;
+    if (op == Op::I || op == Op::F || op == Op::E || op == Op::A) {
       has_data_ = true;
+      if (i >= reversion_) reversion_has_data_ = true;
     }
   }
 }
 
 void Format::write(std::string& out, std::span<const FValue> values) const {
-  std::string line;
-  std::size_t pending_blanks = 0;  // X editing: blanks written only if more follows
+  std::size_t pending = 0;  // blanks of X editing, written only when more follows on the line
   std::size_t next = 0;
   int scale = 0;
-  auto flush_blanks = [&] {
-    line.append(pending_blanks, ' ');
-    pending_blanks = 0;
+  struct Open {
+    std::size_t begin;
+    int left;
   };
+  std::array<Open, max_depth + 1> open{};
+  int depth = 0;
   auto end_line = [&] {
-    out += line;
     out += '\n';
-    line.clear();
-    pending_blanks = 0;
+    pending = 0;
+  };
+  auto flush = [&] {
+    out.append(pending, ' ');
+    pending = 0;
   };
   auto real_of = [](const FValue& v) { return v.kind == FValue::Kind::Real ? v.r : static_cast<double>(v.i); };
-  auto int_of = [](const FValue& v) {
-    return v.kind == FValue::Kind::Int ? v.i : static_cast<long long>(v.r);
-  };
 
-  // Loop counters of the groups currently open, indexed by item position.
-  std::vector<int> left(items_.size(), 0);
   std::size_t pc = 0;
-  bool first_pass = true;
   for (;;) {
     if (pc >= items_.size()) {
-      if (next >= values.size() || !has_data_) break;
-      end_line();  // values remain: new record from the reversion point
-      pc = static_cast<std::size_t>(reversion_);
-      first_pass = false;
+      if (!has_data_ || next >= values.size()) break;
+      if (!reversion_has_data_)
+        throw std::logic_error("format \"" + text_ + "\" has no descriptor left for the remaining values");
+      end_line();
+      pc = reversion_;
+      depth = 0;
       continue;
     }
     const Item& it = items_[pc];
     switch (it.op) {
       case Op::Lit:
-        flush_blanks();
-        line += it.lit;
-        ++pc;
+        flush();
+        out += it.lit;
         break;
       case Op::X:
-        pending_blanks += static_cast<std::size_t>(it.w);
-        ++pc;
+        pending += static_cast<std::size_t>(it.w);
         break;
       case Op::Slash:
-        end_line();
-        ++pc;
+        for (int r = 0; r < it.w; ++r) end_line();
+        break;
+      case Op::Colon:
+        if (next >= values.size()) {
+          end_line();
+          return;
+        }
         break;
       case Op::P:
         scale = it.w;
-        ++pc;
         break;
       case Op::GroupBegin:
-        left[pc] = it.w;
-        ++pc;
+        open[static_cast<std::size_t>(depth++)] = {pc, it.repeat};
         break;
       case Op::GroupEnd: {
-        const auto b = static_cast<std::size_t>(it.w);
-        if (--left[b] > 0)
-          pc = b + 1;
-        else
-          ++pc;
+        Open& g = open[static_cast<std::size_t>(depth - 1)];
+        if (--g.left > 0) {
+          pc = g.begin + 1;
+          continue;
+        }
+        --depth;
         break;
       }
       case Op::I:
       case Op::F:
       case Op::E:
-      case Op::A: {
+      case Op::A:
         for (int r = 0; r < it.repeat; ++r) {
           if (next >= values.size()) {
             end_line();
             return;
           }
-          flush_blanks();
+          flush();
           const FValue& v = values[next++];
+          if (v.kind == FValue::Kind::Text && it.op != Op::A) {
+            asterisks(out, it.w);
+            continue;
+          }
           switch (it.op) {
             case Op::I:
-              edit_int(line, int_of(v), it.w, it.m);
+              if (v.kind == FValue::Kind::Int) {
+                edit_int(out, v.i, it.w, it.m);
+              } else if (std::isfinite(v.r) && std::fabs(v.r) < 9.0e18) {
+                edit_int(out, static_cast<long long>(v.r), it.w, it.m);
+              } else {
+                asterisks(out, it.w);
+              }
               break;
             case Op::F:
-              edit_f(line, real_of(v), it.w, it.d, scale);
+              edit_f(out, real_of(v), it.w, it.d, scale);
               break;
             case Op::E:
-              edit_e(line, real_of(v), it.w, it.d, it.e, scale);
+              edit_e(out, real_of(v), it.w, it.d, it.e, scale, it.letter);
               break;
-            default: {
-              std::string_view s = v.s;
-              std::string tmp;
-              if (v.kind != FValue::Kind::Text) {
-                tmp = std::to_string(v.kind == FValue::Kind::Int ? v.i : static_cast<long long>(v.r));
-                s = tmp;
-              }
-              if (it.w == 0) {
-                line += s;
-              } else if (static_cast<int>(s.size()) >= it.w) {
-                line += s.substr(0, static_cast<std::size_t>(it.w));
+            default:
+              if (v.kind == FValue::Kind::Text) {
+                edit_a(out, v.s, it.w);
               } else {
-                line.append(static_cast<std::size_t>(it.w) - s.size(), ' ');
-                line += s;
+                char buf[32];
+                char* e = std::to_chars(buf, buf + sizeof buf, v.kind == FValue::Kind::Int ? v.i : static_cast<long long>(v.r)).ptr;
+                edit_a(out, std::string_view(buf, static_cast<std::size_t>(e - buf)), it.w);
               }
-            }
           }
         }
-        ++pc;
         break;
-      }
     }
+    ++pc;
   }
-  (void)first_pass;
   end_line();
 }
 
@@ -421,14 +525,56 @@ void list_record(std::string& out, std::span<const FValue> values) {
     first = false;
     char buf[64];
     switch (v.kind) {
-      case FValue::Kind::Int: {
-        auto r = std::to_chars(buf, buf + sizeof buf, v.i);
-        out.append(buf, r.ptr);
+      case FValue::Kind::Int:
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, v.i).ptr);
         break;
-      }
       case FValue::Kind::Real: {
-        auto r = std::to_chars(buf, buf + sizeof buf, v.r, std::chars_format::scientific, 15);
-        out.append(buf, r.ptr);
+        if (!std::isfinite(v.r)) {
+          out += std::isnan(v.r) ? "NaN" : (v.r < 0 ? "-Infinity" : "Infinity");
+          break;
+        }
+        // Shortest digits that read back to the same double.
+        char* end = std::to_chars(buf, buf + sizeof buf, v.r, std::chars_format::scientific).ptr;
+        std::string_view s(buf, static_cast<std::size_t>(end - buf));
+        const std::size_t epos = s.find('e');
+        int x10 = 0;
+        std::from_chars(s.data() + epos + 1 + (s[epos + 1] == '+' ? 1 : 0), end, x10);
+        std::string_view mant = s.substr(0, epos);
+        const bool neg = mant.front() == '-';
+        if (neg) mant.remove_prefix(1);
+        std::string digits;
+        for (char c : mant)
+          if (c != '.') digits += c;
+        if (neg) out += '-';
+        if (x10 >= -5 && x10 < 16) {
+          if (x10 < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-x10 - 1), '0');
+            out += digits;
+          } else {
+            const std::size_t ip = static_cast<std::size_t>(x10) + 1;
+            if (digits.size() <= ip) {
+              out += digits;
+              out.append(ip - digits.size(), '0');
+              out += ".0";
+            } else {
+              out.append(digits, 0, ip);
+              out += '.';
+              out.append(digits, ip, std::string::npos);
+            }
+          }
+        } else {
+          out += digits[0];
+          out += '.';
+          if (digits.size() > 1)
+            out.append(digits, 1, std::string::npos);
+          else
+            out += '0';
+          out += x10 < 0 ? "E-" : "E+";
+          const int ae = std::abs(x10);
+          if (ae < 10) out += '0';
+          out.append(buf, std::to_chars(buf, buf + sizeof buf, ae).ptr);
+        }
         break;
       }
       case FValue::Kind::Text:

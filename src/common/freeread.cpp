@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/fatal.hpp"
@@ -24,6 +25,8 @@ FreeReader FreeReader::from_text(std::string text, std::string role, std::string
 
 FreeReader::FreeReader(FreeReader&& o) noexcept
     : f_(o.f_),
+      gbuf_(o.gbuf_),
+      gcap_(o.gcap_),
       text_(std::move(o.text_)),
       text_pos_(o.text_pos_),
       from_text_(o.from_text_),
@@ -31,12 +34,18 @@ FreeReader::FreeReader(FreeReader&& o) noexcept
       peek_(std::move(o.peek_)),
       path_(std::move(o.path_)),
       role_(std::move(o.role_)),
-      line_no_(o.line_no_) {
+      line_no_(o.line_no_),
+      line_(std::move(o.line_)),
+      tok_(std::move(o.tok_)),
+      scratch_(std::move(o.scratch_)) {
   o.f_ = nullptr;
+  o.gbuf_ = nullptr;
+  o.gcap_ = 0;
 }
 
 FreeReader::~FreeReader() {
   if (f_) std::fclose(f_);
+  std::free(gbuf_);
 }
 
 bool FreeReader::next_line(std::string& line) {
@@ -55,15 +64,13 @@ bool FreeReader::next_line(std::string& line) {
     text_pos_ = e + 1;
   } else {
     if (!f_) return false;
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f_)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      line += static_cast<char>(c);
-    }
-    if (!any) return false;
+    const ssize_t n = ::getline(&gbuf_, &gcap_, f_);
+    if (n < 0) return false;
+    std::size_t len = static_cast<std::size_t>(n);
+    if (len > 0 && gbuf_[len - 1] == '\n') --len;
+    line.assign(gbuf_, len);
   }
+  // Files written on other systems end their lines in CR LF.
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++line_no_;
   return true;
@@ -89,40 +96,62 @@ void FreeReader::fail(std::string_view what, std::string_view problem) const {
   fatal_error(msg);
 }
 
+void FreeReader::fail_eof(std::string_view what, std::size_t stored, std::size_t total) const {
+  std::string msg = "input error in the " + role_ + " \"" + path_ + "\": ";
+  msg += line_no_ > 0 ? "end of file after line " + std::to_string(line_no_) : std::string("end of file (the file is empty)");
+  msg += ", reading ";
+  msg += what;
+  if (stored > 0) msg += " (" + std::to_string(stored) + " of " + std::to_string(total) + " values read)";
+  fatal_error(msg);
+}
+
 std::string FreeReader::read_line(std::string_view what) {
   std::string l;
-  if (!next_line(l)) fail(what, "end of file");
+  if (!next_line(l)) fail_eof(what, 0, 0);
   return l;
 }
 
 namespace {
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 bool parse_int(std::string_view s, int& v) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
+  if (s.empty() || s.front() == '+') return false;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-bool parse_real(std::string_view s, double& v) {
-  std::string t(s);
+// Fortran real forms: 1.5, .5, 5., 1.5E3, 1.5D3, 1.5Q3, 1.5+3, 1.5-3, and
+// Inf, Infinity, NaN.  A value beyond the double range reads as an infinity,
+// one below it as zero (or a subnormal), as a Fortran list read does.
+bool parse_real(std::string_view s, double& v, std::string& t) {
+  t.assign(s);
   if (!t.empty() && t.front() == '+') t.erase(0, 1);
-  if (t.empty()) return false;
-  // Exponent letters D and Q, and an exponent given by its sign alone (1.0+101).
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    char& c = t[i];
+  if (t.empty() || t.front() == '+') return false;
+  bool has_letter = false;
+  for (char& c : t) {
     if (c == 'd' || c == 'D' || c == 'q' || c == 'Q') c = 'e';
+    if (c == 'e' || c == 'E') has_letter = true;
   }
-  const std::size_t epos = t.find_first_of("eE");
-  if (epos == std::string::npos) {
+  if (!has_letter) {
     for (std::size_t i = 1; i < t.size(); ++i)
-      if ((t[i] == '+' || t[i] == '-') && (std::isdigit(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '.')) {
+      if ((t[i] == '+' || t[i] == '-') && (is_digit(t[i - 1]) || t[i - 1] == '.')) {
         t.insert(i, 1, 'e');
         break;
       }
   }
-  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  return r.ec == std::errc() && r.ptr == t.data() + t.size();
+  const char* b = t.data();
+  const char* e = b + t.size();
+  auto r = std::from_chars(b, e, v);
+  if (r.ptr != e) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    v = std::strtod(t.c_str(), nullptr);
+    return true;
+  }
+  return r.ec == std::errc();
 }
 
 }  // namespace
@@ -130,156 +159,135 @@ bool parse_real(std::string_view s, double& v) {
 void FreeReader::read_targets(std::string_view what, std::span<const Target> targets) {
   std::size_t total = 0;
   for (const Target& t : targets) total += t.n;
-  // Position of the next value to store.
-  std::size_t ti = 0, tk = 0;
+  if (total == 0) {
+    // A read with nothing to read still takes one line.
+    if (!next_line(line_)) fail_eof(what, 0, 0);
+    return;
+  }
+  std::size_t ti = 0, tk = 0, stored = 0;
+  auto skip_empty_targets = [&] {
+    while (ti < targets.size() && targets[ti].n == 0) ++ti;
+  };
   auto advance = [&] {
+    ++stored;
     if (++tk >= targets[ti].n) {
       tk = 0;
       ++ti;
-      while (ti < targets.size() && targets[ti].n == 0) ++ti;
+      skip_empty_targets();
     }
   };
-  while (ti < targets.size() && targets[ti].n == 0) ++ti;
-  std::size_t stored = 0;
-  if (total == 0) {
-    // A read with nothing to read still consumes one record.
-    std::string l;
-    do {
-      if (!next_line(l)) fail(what, "end of file");
-    } while (l.find_first_not_of(" \t") == std::string::npos);
-    return;
-  }
-
-  auto store = [&](std::string_view tok, bool quoted) {
+  skip_empty_targets();
+  std::string scratch;
+  auto store = [&](bool quoted) {
     const Target& t = targets[ti];
     switch (t.kind) {
       case Target::Kind::Int: {
         int v = 0;
-        if (quoted || !parse_int(tok, v))
-          fail(what, "\"" + std::string(tok) + "\" is not an integer (value " + std::to_string(stored + 1) + ")");
+        if (quoted || !parse_int(tok_, v))
+          fail(what, "\"" + (quoted ? "'" + tok_ + "'" : tok_) + "\" is not an integer (value " +
+                         std::to_string(stored + 1) + " of " + std::to_string(total) + ")");
         static_cast<int*>(t.p)[tk] = v;
         break;
       }
       case Target::Kind::Real: {
         double v = 0;
-        if (quoted || !parse_real(tok, v))
-          fail(what, "\"" + std::string(tok) + "\" is not a number (value " + std::to_string(stored + 1) + ")");
+        if (quoted || !parse_real(tok_, v, scratch))
+          fail(what, "\"" + (quoted ? "'" + tok_ + "'" : tok_) + "\" is not a number (value " +
+                         std::to_string(stored + 1) + " of " + std::to_string(total) + ")");
         static_cast<double*>(t.p)[tk] = v;
         break;
       }
       case Target::Kind::Text:
-        static_cast<std::string*>(t.p)[tk] = std::string(tok);
+        static_cast<std::string*>(t.p)[tk] = tok_;
         break;
     }
   };
 
-  std::string line;
-  bool have_line = false;
-  // Skip empty lines for the first line of the record.
-  for (;;) {
-    if (!next_line(line)) fail(what, "end of file");
-    if (line.find_first_not_of(" \t") != std::string::npos) break;
-  }
-  have_line = true;
+  // The record starts on the next line that is not empty.
+  do {
+    if (!next_line(line_)) fail_eof(what, 0, total);
+  } while (line_.find_first_not_of(" \t") == std::string::npos);
+
   std::size_t p = 0;
-  bool after_comma = true;  // a comma at the very start stands for a null value
-  while (ti < targets.size()) {
-    if (!have_line || p >= line.size()) {
-      if (!next_line(line)) fail(what, "end of file after " + std::to_string(stored) + " of " + std::to_string(total) + " values");
-      have_line = true;
+  bool after_comma = true;  // a comma here stands for a null value
+  // After a value: blanks, then at most one comma, make one separator.
+  auto separator = [&] {
+    while (p < line_.size() && is_blank(line_[p])) ++p;
+    after_comma = p < line_.size() && line_[p] == ',';
+    if (after_comma) ++p;
+  };
+  while (stored < total) {
+    if (p >= line_.size()) {
+      if (!next_line(line_)) fail_eof(what, stored, total);
       p = 0;
       continue;
     }
-    const char c = line[p];
-    if (c == ' ' || c == '\t') {
+    const char c = line_[p];
+    if (is_blank(c)) {
       ++p;
       continue;
     }
     if (c == ',') {
       ++p;
-      if (after_comma) {  // nothing between two commas (or before the first): a null value
-        advance();
-        ++stored;
-      }
+      if (after_comma) advance();  // nothing between two commas: a null value
       after_comma = true;
       continue;
     }
-    if (c == '/') return;  // remaining variables keep their values
-    // A value: quoted text or a word up to a blank, comma or slash.
-    std::string tok;
-    bool quoted = false;
+    if (c == '/') return;  // the remaining variables keep their values
+
+    // A repeat count r* before a value, or r* alone for r null values.
     long repeat = 1;
-    auto read_word = [&] {
-      std::size_t b = p;
-      while (p < line.size() && line[p] != ' ' && line[p] != '\t' && line[p] != ',' && line[p] != '/') ++p;
-      return line.substr(b, p - b);
-    };
-    auto read_quoted = [&] {
-      const char q = line[p++];
-      std::string s;
+    std::size_t q = p;
+    while (q < line_.size() && is_digit(line_[q])) ++q;
+    if (q > p && q < line_.size() && line_[q] == '*') {
+      repeat = 0;
+      for (std::size_t i = p; i < q; ++i) repeat = repeat < 100000000 ? repeat * 10 + (line_[i] - '0') : repeat;
+      if (repeat == 0) fail(what, "repeat count of zero in \"" + line_.substr(p, q + 1 - p) + "\"");
+      p = q + 1;
+      if (p >= line_.size() || ends_value(line_[p])) {
+        for (long k = 0; k < repeat && stored < total; ++k) advance();
+        separator();
+        continue;
+      }
+    }
+
+    bool quoted = false;
+    tok_.clear();
+    if (line_[p] == '\'' || line_[p] == '"') {
+      quoted = true;
+      const char quote = line_[p++];
       for (;;) {
-        if (p >= line.size()) {
-          // A quoted string may continue on the next line.
-          if (!next_line(line)) fail(what, "end of file inside quoted text");
+        if (p >= line_.size()) {
+          // The string goes on at the start of the next line.
+          if (!next_line(line_)) fail_eof(what, stored, total);
           p = 0;
           continue;
         }
-        if (line[p] == q) {
-          if (p + 1 < line.size() && line[p + 1] == q) {
-            s += q;
+        if (line_[p] == quote) {
+          if (p + 1 < line_.size() && line_[p + 1] == quote) {
+            tok_ += quote;
             p += 2;
             continue;
           }
           ++p;
           break;
         }
-        s += line[p++];
+        tok_ += line_[p++];
       }
-      return s;
-    };
-    if (c == '\'' || c == '"') {
-      tok = read_quoted();
-      quoted = true;
+      if (p < line_.size() && !ends_value(line_[p]))
+        fail(what, "text in quotes followed by \"" + line_.substr(p, 10) + "\" without a separator");
     } else {
-      tok = read_word();
-      const std::size_t star = tok.find('*');
-      if (star != std::string::npos && star > 0 && tok.find_first_not_of("0123456789") == star) {
-        int r = 0;
-        if (parse_int(std::string_view(tok).substr(0, star), r) && r > 0) {
-          repeat = r;
-          tok.erase(0, star + 1);
-          if (tok.empty() && p < line.size() && (line[p] == '\'' || line[p] == '"')) {
-            tok = read_quoted();
-            quoted = true;
-          } else if (tok.empty()) {
-            // r* : r null values
-            for (long k = 0; k < repeat && ti < targets.size(); ++k) {
-              advance();
-              ++stored;
-            }
-            after_comma = false;
-            // A separator comma after the nulls does not make another null.
-            while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-            if (p < line.size() && line[p] == ',') ++p;
-            continue;
-          }
-        }
-      }
+      const std::size_t b = p;
+      while (p < line_.size() && !ends_value(line_[p])) ++p;
+      tok_.assign(line_, b, p - b);
     }
-    for (long k = 0; k < repeat && ti < targets.size(); ++k) {
-      store(tok, quoted);
+    for (long k = 0; k < repeat && stored < total; ++k) {
+      store(quoted);
       advance();
-      ++stored;
     }
-    after_comma = false;
-    // The separator that follows a value: blanks and at most one comma.
-    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-    if (p < line.size() && line[p] == ',') {
-      ++p;
-      after_comma = true;
-    }
+    separator();
   }
-  // The rest of the last line is discarded (the next read starts on a new line).
+  // The rest of the last line is discarded: the next read starts on a new line.
 }
 
 }  // namespace quelm
