@@ -1,0 +1,276 @@
+// The symmetric solver on the Picard matrix of a layered tetrahedral mesh of
+// about 200,000 nodes.
+//
+// The mesh is built here as the run builds it: a structured surface
+// triangulation (NX x NY nodes, two triangles per cell) extruded in NSTR
+// layers, node k*NNOD + m below surface node m, each prism cut into three
+// tetrahedra.  The matrix is the linear-element Laplacian plus a lumped mass
+// term (storage over a time step), with a strip of surface nodes held at
+// prescribed head by the penalty diagonal, as the Picard assembly leaves it.
+//
+// Reported:
+//   BM_Triad        single-core memory bandwidth, a[i] = b[i] + s*c[i]
+//                   (24 bytes per element, the usual triad count);
+//   BM_Factorise    time of incldp;
+//   BM_CgIteration  time of one conjugate-gradient iteration, from the
+//                   difference of two solves with fixed iteration limits, with
+//                   the bytes one iteration moves, the bandwidth achieved and
+//                   its fraction of the triad bandwidth;
+//   BM_Solve        the whole call of symslv at a usual tolerance.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "common/iounit.hpp"
+#include "solvers/symslv.hpp"
+
+namespace {
+
+constexpr int NX = 100, NY = 100, NSTR = 19;  // 10,000 surface nodes, 200,000 nodes
+constexpr double DX = 10.0, DZ = 0.5;          // metres: thin layers, as in a catchment
+constexpr double STORAGE = 0.02;               // lumped mass coefficient (storage / time step)
+constexpr double PENALTY = 1.0e-9 * 1.7e+100;
+constexpr double RMIN = 1.7e-100;
+
+struct PicardSystem {
+  int N = 0, NTERM = 0;
+  std::vector<int> TOPOL, JA, NODDIR;
+  std::vector<double> COEF1, TNOTI;
+};
+
+// Element stiffness (gradients of the barycentric functions) of a tetrahedron.
+void element_stiffness(const std::array<std::array<double, 3>, 4>& p, double k[4][4], double& vol) {
+  double m[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m[r][c] = p[r + 1][c] - p[0][c];
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  vol = std::abs(det) / 6.0;
+  // Rows of inv(m)^T are the gradients of the functions of vertices 1..3.
+  double inv[3][3];
+  inv[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+  inv[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+  inv[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+  inv[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+  inv[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+  inv[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+  inv[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+  inv[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+  inv[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+  double g[4][3];
+  for (int a = 0; a < 3; ++a)
+    for (int c = 0; c < 3; ++c) g[a + 1][c] = inv[c][a];
+  for (int c = 0; c < 3; ++c) g[0][c] = -(g[1][c] + g[2][c] + g[3][c]);
+  for (int a = 0; a < 4; ++a)
+    for (int b = 0; b < 4; ++b) k[a][b] = vol * (g[a][0] * g[b][0] + g[a][1] * g[b][1] + g[a][2] * g[b][2]);
+}
+
+PicardSystem build_system() {
+  const int nnod = NX * NY;
+  const int n = nnod * (NSTR + 1);
+  std::vector<std::array<double, 3>> xyz(static_cast<std::size_t>(n));
+  for (int k = 0; k <= NSTR; ++k)
+    for (int j = 0; j < NY; ++j)
+      for (int i = 0; i < NX; ++i) {
+        const double relief = 5.0 * std::sin(0.05 * i) * std::cos(0.04 * j);
+        xyz[static_cast<std::size_t>(k) * nnod + j * NX + i] = {i * DX, j * DX, relief - k * DZ};
+      }
+  // Surface triangles (0-based surface nodes), then three tetrahedra per prism:
+  // with the triangle's nodes sorted a < b < c, the diagonal of every side face
+  // runs from the lower-numbered top node down, so neighbouring prisms match.
+  std::vector<std::array<int, 3>> tri;
+  for (int j = 0; j + 1 < NY; ++j)
+    for (int i = 0; i + 1 < NX; ++i) {
+      const int v00 = j * NX + i, v10 = v00 + 1, v01 = v00 + NX, v11 = v01 + 1;
+      tri.push_back({v00, v10, v11});
+      tri.push_back({v00, v11, v01});
+    }
+  std::vector<std::array<int, 4>> tets;
+  tets.reserve(tri.size() * 3 * NSTR);
+  for (int k = 0; k < NSTR; ++k)
+    for (auto t : tri) {
+      std::sort(t.begin(), t.end());
+      const int top = k * nnod, bot = (k + 1) * nnod;
+      const int a = t[0] + top, b = t[1] + top, c = t[2] + top;
+      const int a2 = t[0] + bot, b2 = t[1] + bot, c2 = t[2] + bot;
+      tets.push_back({a, b, c, c2});
+      tets.push_back({a, b, b2, c2});
+      tets.push_back({a, a2, b2, c2});
+    }
+
+  // Upper pattern, diagonal first.
+  std::vector<std::vector<int>> cols(static_cast<std::size_t>(n));
+  for (const auto& t : tets)
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        if (t[c] > t[r]) cols[t[r]].push_back(t[c]);
+  PicardSystem s;
+  s.N = n;
+  s.TOPOL.assign(static_cast<std::size_t>(n) + 1, 1);
+  for (int i = 0; i < n; ++i) {
+    auto& c = cols[i];
+    std::sort(c.begin(), c.end());
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+    s.JA.push_back(i + 1);
+    for (int j : c) s.JA.push_back(j + 1);
+    s.TOPOL[i + 1] = static_cast<int>(s.JA.size()) + 1;
+  }
+  s.NTERM = static_cast<int>(s.JA.size());
+  s.COEF1.assign(static_cast<std::size_t>(s.NTERM), 0.0);
+  auto position = [&](int row, int col) {  // 0-based row and column
+    const auto first = s.JA.begin() + (s.TOPOL[row] - 1), last = s.JA.begin() + (s.TOPOL[row + 1] - 1);
+    return static_cast<std::size_t>(std::lower_bound(first + 1, last, col + 1) - s.JA.begin());
+  };
+  for (const auto& t : tets) {
+    std::array<std::array<double, 3>, 4> p;
+    for (int r = 0; r < 4; ++r) p[r] = xyz[t[r]];
+    double ke[4][4], vol;
+    element_stiffness(p, ke, vol);
+    for (int r = 0; r < 4; ++r) {
+      s.COEF1[s.TOPOL[t[r]] - 1] += ke[r][r] + STORAGE * vol / 4.0;
+      for (int c = 0; c < 4; ++c)
+        if (t[c] > t[r]) s.COEF1[position(t[r], t[c])] += ke[r][c];
+    }
+  }
+  // Right-hand side: a smooth field, zero on the held rows (a strip of the
+  // surface along one edge, as a ponded outlet).
+  s.TNOTI.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) s.TNOTI[i] = std::sin(1e-3 * i) + 0.1 * std::cos(0.37 * i);
+  for (int j = 0; j < NY; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const int node = j * NX + i;
+      s.NODDIR.push_back(node + 1);
+      s.COEF1[s.TOPOL[node] - 1] = PENALTY;
+      s.TNOTI[node] = 0.0;
+    }
+  return s;
+}
+
+const PicardSystem& picard_system() {
+  static const PicardSystem s = build_system();
+  return s;
+}
+
+// Bytes one conjugate-gradient iteration moves in the solver's four passes,
+// each array counted once per pass that reads it and once per pass that
+// writes it (gathered and scattered neighbours are counted as cache hits):
+//   q = A p                 A values and columns, TOPOL; p; q read and written
+//   update r, x; forward    U values and columns, TOPOL; r, x, z read and
+//                           written; q, p and the reciprocal diagonal read
+//   backward                U values and columns, TOPOL; z, q read and written;
+//                           the reciprocal diagonal read
+//   p = z + beta p          p, z read and written; r read
+double bytes_per_iteration(int n, int nterm) {
+  const double T = nterm, N = n;
+  const double matrix = 3.0 * (12.0 * T + 4.0 * N);
+  const double vectors = 8.0 * N * (3 + 9 + 5 + 5);
+  return matrix + vectors;
+}
+
+double triad_bandwidth() {
+  const std::size_t n = std::size_t{1} << 23;  // 3 x 64 MiB, well beyond the caches
+  std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+  double best = 1e30;
+  for (int rep = 0; rep < 12; ++rep) {
+    const auto t0 = std::chrono::steady_clock::now();
+    double* __restrict pa = a.data();
+    const double* __restrict pb = b.data();
+    const double* __restrict pc = c.data();
+    const double s = 1.0 + 1e-3 * rep;
+    for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+    benchmark::ClobberMemory();
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  benchmark::DoNotOptimize(a.data());
+  return 24.0 * static_cast<double>(n) / best;
+}
+
+struct Workspace {
+  explicit Workspace(const PicardSystem& s)
+      : x(static_cast<std::size_t>(s.N)), coef2(static_cast<std::size_t>(s.NTERM)),
+        scr(5 * static_cast<std::size_t>(s.N)), io(std::make_unique<quelm::Channels>(".")) {
+    io->open_output(quelm::ch::listing, "/dev/null");
+  }
+  quelm::SymslvEnd solve(const PicardSystem& s, int itmxcg, double tolcg, int& itlin) {
+    return quelm::symslv(*io, quelm::ch::listing, s.N, s.NTERM, static_cast<int>(s.NODDIR.size()), itlin, itmxcg,
+                         tolcg, RMIN, s.NODDIR, s.JA, s.TOPOL, x, s.TNOTI, s.COEF1, coef2, scr);
+  }
+  std::vector<double> x, coef2, scr;
+  std::unique_ptr<quelm::Channels> io;
+};
+
+void BM_Triad(benchmark::State& state) {
+  const std::size_t n = std::size_t{1} << 23;
+  std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+  for (auto _ : state) {
+    double* __restrict pa = a.data();
+    const double* __restrict pb = b.data();
+    const double* __restrict pc = c.data();
+    for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + 3.0 * pc[i];
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(24 * n));
+}
+BENCHMARK(BM_Triad)->Unit(benchmark::kMillisecond);
+
+void BM_Factorise(benchmark::State& state) {
+  const PicardSystem& s = picard_system();
+  Workspace w(s);
+  for (auto _ : state) {
+    quelm::incldp(*w.io, quelm::ch::listing, s.JA, s.TOPOL, s.COEF1, w.coef2, s.N, s.NTERM);
+    benchmark::ClobberMemory();
+  }
+  state.counters["N"] = s.N;
+  state.counters["NTERM"] = s.NTERM;
+}
+BENCHMARK(BM_Factorise)->Unit(benchmark::kMillisecond);
+
+void BM_CgIteration(benchmark::State& state) {
+  const PicardSystem& s = picard_system();
+  Workspace w(s);
+  constexpr int K1 = 5, K2 = 45;
+  int itlin = 0;
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    w.solve(s, K1, 0.0, itlin);
+    const auto t1 = std::chrono::steady_clock::now();
+    w.solve(s, K2, 0.0, itlin);
+    const auto t2 = std::chrono::steady_clock::now();
+    const double per = (std::chrono::duration<double>(t2 - t1).count() -
+                        std::chrono::duration<double>(t1 - t0).count()) / (K2 - K1);
+    state.SetIterationTime(per);
+    times.push_back(per);
+  }
+  std::sort(times.begin(), times.end());
+  const double per = times[times.size() / 2];  // median time of one iteration
+  const double bytes = bytes_per_iteration(s.N, s.NTERM);
+  const double bw = triad_bandwidth();
+  state.counters["bytes_per_iter"] = bytes;
+  state.counters["achieved_GBps"] = bytes / per * 1e-9;
+  state.counters["triad_GBps"] = bw * 1e-9;
+  // Fraction of the bandwidth bound: (bytes / time per iteration) / triad bandwidth.
+  state.counters["fraction_of_triad"] = bytes / per / bw;
+}
+BENCHMARK(BM_CgIteration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Solve(benchmark::State& state) {
+  const PicardSystem& s = picard_system();
+  Workspace w(s);
+  int itlin = 0;
+  for (auto _ : state) {
+    w.solve(s, 1000, 1e-10, itlin);
+    benchmark::ClobberMemory();
+  }
+  state.counters["ITLIN"] = itlin;
+}
+BENCHMARK(BM_Solve)->Unit(benchmark::kMillisecond);
+
+}  // namespace
