@@ -37,11 +37,11 @@ struct SeriesFixture : ::testing::Test {
     for (int c : {ch::listing, ch::balance, ch::atm_flux, ch::bnd_flux, ch::seepage_volume, ch::dirichlet_volume,
                   ch::neumann_volume, ch::nudging_hydrograph, ch::cumulative_volume, ch::diagnostics,
                   ch::convergence, ch::surface_flag})
-      io.open_output(c, "ch" + std::to_string(c));
+      io.open_output(c, std::to_string(c));
   }
   std::string text(int c) {
     io.flush_all();
-    return dir.read("ch" + std::to_string(c));
+    return dir.read(std::to_string(c));
   }
 };
 
