@@ -1,0 +1,164 @@
+#include "flow/tables.hpp"
+
+namespace quelm {
+
+TablePoint table_point(const tblkup& TB, int layer, int zone, double psi) {
+  TablePoint r;
+  if (psi > TABLE_SATURATED) return r;
+  const int n = TB.NLKP;
+  auto P = [&](int k) { return TB.PCAP(layer, zone, k); };
+  auto S = [&](int k) { return TB.SATC(layer, zone, k); };
+  auto K = [&](int k) { return TB.KRWC(layer, zone, k); };
+  int k;  // segment k = (k, k+1)
+  if (psi <= P(1)) {
+    k = 1;
+    r.SW = S(1);
+    r.KR = K(1);
+  } else if (psi >= P(n)) {
+    k = n - 1;
+    r.SW = S(n);
+    r.KR = K(n);
+  } else {
+    // largest k with P(k) <= psi (psi > P(1)): the segment the upward search finds
+    int lo = 1, hi = n;
+    while (hi - lo > 1) {
+      const int mid = (lo + hi) / 2;
+      if (P(mid) <= psi) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    k = lo;
+  }
+  const double h = P(k + 1) - P(k);
+  r.DSW = (S(k + 1) - S(k)) / h;
+  r.DKR = (K(k + 1) - K(k)) / h;
+  if (psi > P(1) && psi < P(n)) {
+    r.SW = S(k) + r.DSW * (psi - P(k));
+    r.KR = K(k) + r.DKR * (psi - P(k));
+  }
+  const int j = k < 2 ? 2 : k;
+  r.D2 = (S(j - 1) - 2.0 * S(j) + S(j + 1)) / ((P(j) - P(j - 1)) * (P(j + 1) - P(j)));
+  return r;
+}
+
+void interp(const tblkup& TB, int layer, int zone, double psi, double SS, double phi, double& ETA) {
+  const TablePoint t = table_point(TB, layer, zone, psi);
+  ETA = SS * t.SW + phi * t.DSW;
+}
+
+void interppic(const tblkup& TB, int layer, int zone, double psi, double SS, double phi, double& SW, double& KR,
+               double& ETA) {
+  const TablePoint t = table_point(TB, layer, zone, psi);
+  SW = t.SW;
+  KR = t.KR;
+  ETA = SS * t.SW + phi * t.DSW;
+}
+
+void interpnew(const tblkup& TB, int layer, int zone, double psi, double SS, double phi, double& KR, double& ETA,
+               double& SW, double& DKR, double& DETA) {
+  const TablePoint t = table_point(TB, layer, zone, psi);
+  KR = t.KR;
+  SW = t.SW;
+  ETA = SS * t.SW + phi * t.DSW;
+  DKR = t.DKR;
+  DETA = psi > TABLE_SATURATED ? 0.0 : phi * t.D2 + SS * t.DSW;
+}
+
+void interppicpt(const tblkup& TB, int layer, int zone, double psi, double& KR, double& DSW, double& SW) {
+  const TablePoint t = table_point(TB, layer, zone, psi);
+  KR = t.KR;
+  DSW = t.DSW;
+  SW = t.SW;
+}
+
+void interppt(const tblkup& TB, int layer, int zone, double psi, double& DSW, double& SW) {
+  const TablePoint t = table_point(TB, layer, zone, psi);
+  DSW = t.DSW;
+  SW = t.SW;
+}
+
+void interpvel(const tblkup& TB, int layer, int zone, double psi, double& KR, double& SW) {
+  const TablePoint t = table_point(TB, layer, zone, psi);
+  KR = t.KR;
+  SW = t.SW;
+}
+
+void interpvelpt(const tblkup& TB, int layer, int zone, double psi, double& KR, double& SW) {
+  interpvel(TB, layer, zone, psi, KR, SW);
+}
+
+namespace {
+
+// Calls f(e, layer, zone, mean head) for every element, then whatever the
+// caller needs of the other nodal means.
+template <class F>
+void for_elements(int NT, int NTRI, const IArray2& TETRA, const RArray1& P, F&& f) {
+  if (NT <= 0 || NTRI <= 0) return;
+  const int per_layer = 3 * NTRI;
+  for (int e = 1; e <= NT; ++e) {
+    const int layer = (e - 1) / per_layer + 1;
+    const int n1 = TETRA(1, e), n2 = TETRA(2, e), n3 = TETRA(3, e), n4 = TETRA(4, e);
+    const double psi = (P(n1) + P(n2) + P(n3) + P(n4)) * 0.25;
+    f(e, layer, TETRA(5, e), psi, n1, n2, n3, n4);
+  }
+}
+
+inline double mean4(const RArray1& a, int n1, int n2, int n3, int n4) {
+  return (a(n1) + a(n2) + a(n3) + a(n4)) * 0.25;
+}
+
+}  // namespace
+
+void moistab(const tblkup& TB, int NT, int NTRI, const IArray2& TETRA, const RArray1& P, const RArray1& PNODI,
+             const RArray1& SNODI, RArray1& ETAE) {
+  for_elements(NT, NTRI, TETRA, P, [&](int e, int layer, int zone, double psi, int n1, int n2, int n3, int n4) {
+    interp(TB, layer, zone, psi, mean4(SNODI, n1, n2, n3, n4), mean4(PNODI, n1, n2, n3, n4), ETAE(e));
+  });
+}
+
+void moistabpic(const tblkup& TB, int NT, int NTRI, const IArray2& TETRA, const RArray1& P, const RArray1& PNODI,
+                const RArray1& SNODI, RArray1& SWE, RArray1& CKRWE, RArray1& ETAE) {
+  for_elements(NT, NTRI, TETRA, P, [&](int e, int layer, int zone, double psi, int n1, int n2, int n3, int n4) {
+    interppic(TB, layer, zone, psi, mean4(SNODI, n1, n2, n3, n4), mean4(PNODI, n1, n2, n3, n4), SWE(e), CKRWE(e),
+              ETAE(e));
+  });
+}
+
+void moistabnew(const tblkup& TB, int NT, int NTRI, const IArray2& TETRA, const RArray1& P, const RArray1& PNODI,
+                const RArray1& SNODI, RArray1& CKRWE, RArray1& ETAE, RArray1& SWE, RArray1& DCKRWE,
+                RArray1& DETAIE) {
+  for_elements(NT, NTRI, TETRA, P, [&](int e, int layer, int zone, double psi, int n1, int n2, int n3, int n4) {
+    interpnew(TB, layer, zone, psi, mean4(SNODI, n1, n2, n3, n4), mean4(PNODI, n1, n2, n3, n4), CKRWE(e), ETAE(e),
+              SWE(e), DCKRWE(e), DETAIE(e));
+  });
+}
+
+void moistabpicpt(const tblkup& TB, int NT, int NTRI, const IArray2& TETRA, const RArray1& P, RArray1& CKRWE,
+                  RArray1& DSWE, RArray1& SWE) {
+  for_elements(NT, NTRI, TETRA, P, [&](int e, int layer, int zone, double psi, int, int, int, int) {
+    interppicpt(TB, layer, zone, psi, CKRWE(e), DSWE(e), SWE(e));
+  });
+}
+
+void moistabpt(const tblkup& TB, int NT, int NTRI, const IArray2& TETRA, const RArray1& P, RArray1& DSWE,
+               RArray1& SWE) {
+  for_elements(NT, NTRI, TETRA, P, [&](int e, int layer, int zone, double psi, int, int, int, int) {
+    interppt(TB, layer, zone, psi, DSWE(e), SWE(e));
+  });
+}
+
+void moistabvel(const tblkup& TB, int NT, int NTRI, const IArray2& TETRA, const RArray1& P, RArray1& CKRWE,
+                RArray1& SWE) {
+  for_elements(NT, NTRI, TETRA, P, [&](int e, int layer, int zone, double psi, int, int, int, int) {
+    interpvel(TB, layer, zone, psi, CKRWE(e), SWE(e));
+  });
+}
+
+void moistabvelpt(const tblkup& TB, int NT, int NTRI, const IArray2& TETRA, const RArray1& P, RArray1& CKRWE,
+                  RArray1& SWE) {
+  moistabvel(TB, NT, NTRI, TETRA, P, CKRWE, SWE);
+}
+
+}  // namespace quelm
