@@ -55,43 +55,59 @@ void area2d(Channels& io, const Mesh& m, Geometry& g) {
   }
 }
 
-double volums(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, const RArray1& Z) {
-  const int n1 = TETRA(1, e), n2 = TETRA(2, e), n3 = TETRA(3, e), n4 = TETRA(4, e);
-  const double ax = X(n2) - X(n1), ay = Y(n2) - Y(n1), az = Z(n2) - Z(n1);
-  const double bx = X(n3) - X(n1), by = Y(n3) - Y(n1), bz = Z(n3) - Z(n1);
-  const double cx = X(n4) - X(n1), cy = Y(n4) - Y(n1), cz = Z(n4) - Z(n1);
-  return (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6.0;
-}
+namespace {
 
 // BI, CI, DI are the cofactors of the x, y and z columns, which involve only
 // coordinate differences.  AI, the cofactor of the column of ones, follows
 // from phi_i = 1/4 at the centroid: AI(i) = V/4 - (BI xc + CI yc + DI zc),
 // the same value without the cancellation of the triple products of
 // absolute coordinates.
-void basis6(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, const RArray1& Z, Basis& b) {
-  double x[4], y[4], z[4];
+inline void cofactors(const double (&x)[4], const double (&y)[4], const double (&z)[4], double v, Basis& b) {
+  const double xc = 0.25 * (x[0] + x[1] + x[2] + x[3]);
+  const double yc = 0.25 * (y[0] + y[1] + y[2] + y[3]);
+  const double zc = 0.25 * (z[0] + z[1] + z[2] + z[3]);
+  // the other three rows of row i, ascending
+  constexpr int other[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+  for (int i = 0; i < 4; ++i) {
+    const int a = other[i][0], o = other[i][1], c = other[i][2];
+    // (-1)^(i+j) for 1-based row i+1 and column j = 2, 3, 4
+    const double s = (i % 2 == 0) ? 1.0 : -1.0;
+    b.BI[i] = -s * det1uv(y[a], z[a], y[o], z[o], y[c], z[c]) / 6.0;
+    b.CI[i] = s * det1uv(x[a], z[a], x[o], z[o], x[c], z[c]) / 6.0;
+    b.DI[i] = -s * det1uv(x[a], y[a], x[o], y[o], x[c], y[c]) / 6.0;
+    b.AI[i] = 0.25 * v - (b.BI[i] * xc + b.CI[i] * yc + b.DI[i] * zc);
+  }
+}
+
+inline double signed_volume(const double (&x)[4], const double (&y)[4], const double (&z)[4]) {
+  const double ax = x[1] - x[0], ay = y[1] - y[0], az = z[1] - z[0];
+  const double bx = x[2] - x[0], by = y[2] - y[0], bz = z[2] - z[0];
+  const double cx = x[3] - x[0], cy = y[3] - y[0], cz = z[3] - z[0];
+  return (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6.0;
+}
+
+inline void gather(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, const RArray1& Z, double (&x)[4],
+                   double (&y)[4], double (&z)[4]) {
   for (int m = 0; m < 4; ++m) {
     const int n = TETRA(m + 1, e);
     x[m] = X(n);
     y[m] = Y(n);
     z[m] = Z(n);
   }
-  const double xc = 0.25 * (x[0] + x[1] + x[2] + x[3]);
-  const double yc = 0.25 * (y[0] + y[1] + y[2] + y[3]);
-  const double zc = 0.25 * (z[0] + z[1] + z[2] + z[3]);
-  const double v = volums(TETRA, e, X, Y, Z);
-  for (int i = 0; i < 4; ++i) {
-    // the other three rows in ascending order; (-1)^(i+j) with 1-based i, j
-    int o[3], k = 0;
-    for (int m = 0; m < 4; ++m)
-      if (m != i) o[k++] = m;
-    const double s = (i % 2 == 0) ? 1.0 : -1.0;  // sign of the x column (j = 2) for row i+1
-    const int a = o[0], bb = o[1], c = o[2];
-    b.BI[i] = -s * det1uv(y[a], z[a], y[bb], z[bb], y[c], z[c]) / 6.0;
-    b.CI[i] = s * det1uv(x[a], z[a], x[bb], z[bb], x[c], z[c]) / 6.0;
-    b.DI[i] = -s * det1uv(x[a], y[a], x[bb], y[bb], x[c], y[c]) / 6.0;
-    b.AI[i] = 0.25 * v - (b.BI[i] * xc + b.CI[i] * yc + b.DI[i] * zc);
-  }
+}
+
+}  // namespace
+
+double volums(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, const RArray1& Z) {
+  double x[4], y[4], z[4];
+  gather(TETRA, e, X, Y, Z, x, y, z);
+  return signed_volume(x, y, z);
+}
+
+void basis6(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, const RArray1& Z, Basis& b) {
+  double x[4], y[4], z[4];
+  gather(TETRA, e, X, Y, Z, x, y, z);
+  cofactors(x, y, z, signed_volume(x, y, z), b);
 }
 
 void volbas(Channels& io, const Mesh& m, Geometry& g) {
@@ -105,8 +121,10 @@ void volbas(Channels& io, const Mesh& m, Geometry& g) {
   size_to(g.DI, 4, m.NT);
   g.VOLNOD.fill(0.0);
   Basis b;
+  double x[4], y[4], z[4];
   for (int e = 1; e <= m.NT; ++e) {
-    const double v = volums(m.TETRA, e, m.X, m.Y, m.Z);
+    gather(m.TETRA, e, m.X, m.Y, m.Z, x, y, z);
+    const double v = signed_volume(x, y, z);
     if (v == 0.0) {
       io.put(ch::listing, fmt_zero_volume, e, m.TETRA(1, e), m.TETRA(2, e), m.TETRA(3, e), m.TETRA(4, e));
       fatal_error("");
@@ -115,7 +133,7 @@ void volbas(Channels& io, const Mesh& m, Geometry& g) {
     g.IVOL(e) = v > 0.0 ? 1 : -1;
     g.VOLU(e) = av;
     g.VOLUR(e) = 1.0 / av;
-    basis6(m.TETRA, e, m.X, m.Y, m.Z, b);
+    cofactors(x, y, z, v, b);
     for (int i = 1; i <= 4; ++i) {
       g.AI(i, e) = b.AI[i - 1];
       g.BI(i, e) = b.BI[i - 1];

@@ -1,6 +1,7 @@
 #include "mesh/pattern.hpp"
 
 #include <string>
+#include <utility>
 
 #include "capacities.hpp"
 #include "common/check.hpp"
@@ -24,21 +25,30 @@ class Blocks {
   Blocks(Channels& io, const Format& overflow, int n1, int* ja, int* count)
       : io_(io), overflow_(overflow), n1_(n1), ja_(ja), count_(count) {}
 
-  // Column j into row i, keeping the block ascending; e names the tetrahedron
-  // in the overflow message.
-  void insert(int i, int j, int e) {
+  // The ascending columns cols[0..n) into row i, keeping the block
+  // ascending and each column once: one pass finds the new columns, a
+  // backward merge places them.  e names the tetrahedron in the overflow
+  // message.
+  void insert(int i, const int* cols, int n, int e) {
     int* blk = ja_ + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n1_);
     int& c = count_[i - 1];
-    int k = 0;
-    while (k < c && blk[k] < j) ++k;
-    if (k < c && blk[k] == j) return;
-    if (c == n1_) {
+    int fresh[4];
+    int q = 0;
+    for (int a = 0, k = 0; a < n; ++a) {
+      while (k < c && blk[k] < cols[a]) ++k;
+      if (k == c || blk[k] != cols[a]) fresh[q++] = cols[a];
+    }
+    if (q == 0) return;
+    if (c + q > n1_) {
       io_.put(ch::listing, overflow_, i, e);
       fatal_error("");
     }
-    for (int s = c; s > k; --s) blk[s] = blk[s - 1];
-    blk[k] = j;
-    ++c;
+    int k = c - 1, w = c + q - 1;
+    for (int a = q - 1; a >= 0; --a) {
+      while (k >= 0 && blk[k] > fresh[a]) blk[w--] = blk[k--];
+      blk[w--] = fresh[a];
+    }
+    c += q;
   }
 
  private:
@@ -88,12 +98,14 @@ void build(Channels& io, const Mesh& m, Pattern& pat, bool symmetric) {
         fatal_error("tetrahedron " + std::to_string(e) + " names node " + std::to_string(v) +
                     ", outside the 3-D mesh (1.." + std::to_string(n) + ")");
     sort4(s);
+    // a degenerate tetrahedron may repeat a node; its columns go in once
+    int u[4], nu = 0;
+    for (int v : s)
+      if (nu == 0 || u[nu - 1] != v) u[nu++] = v;
     if (symmetric) {
-      for (int a = 0; a < 3; ++a)
-        for (int b = a + 1; b < 4; ++b) blocks.insert(s[a], s[b], e);
+      for (int a = 0; a + 1 < nu; ++a) blocks.insert(u[a], u + a + 1, nu - a - 1, e);
     } else {
-      for (int a = 0; a < 4; ++a)
-        for (int b = 0; b < 4; ++b) blocks.insert(s[a], s[b], e);
+      for (int a = 0; a < nu; ++a) blocks.insert(u[a], u, nu, e);
     }
   }
 
@@ -203,13 +215,20 @@ void tetpic(const Mesh& m, Pattern& pat) {
   }
 }
 
+// The four columns taken in ascending order so that each row is walked once.
 void tetnew(const Mesh& m, Pattern& pat) {
   pat.TETJA.resize(4, 4, m.NT);
   for (int e = 1; e <= m.NT; ++e) {
+    int order[4] = {1, 2, 3, 4};
+    for (int a = 1; a < 4; ++a)
+      for (int b = a; b > 0 && m.TETRA(order[b - 1], e) > m.TETRA(order[b], e); --b) std::swap(order[b - 1], order[b]);
     for (int r = 1; r <= 4; ++r) {
       const int row = m.TETRA(r, e);
-      const int start = pat.TOPOL(row);
-      for (int k = 1; k <= 4; ++k) pat.TETJA(r, k, e) = find_in_row(pat, row, m.TETRA(k, e), start, e);
+      int pos = pat.TOPOL(row);
+      for (int k : order) {
+        pos = find_in_row(pat, row, m.TETRA(k, e), pos, e);
+        pat.TETJA(r, k, e) = pos;
+      }
     }
   }
 }
