@@ -4,9 +4,8 @@
 
 namespace quelm {
 
-void timupd(double& TIMEP, double& TIME, double& DELTAT, double DTMIN, double DTMAX, double TMAX,
-            double DTMAGA, double DTMAGM, double DTREDS, double DTREDM, int& backstep_possible, int ITER,
-            int ITUNS1, int ITUNS2) {
+void timupd(double& TIMEP, double& TIME, double& DELTAT, double DTMIN, double DTMAX, double TMAX, double DTMAGA,
+            double DTMAGM, double DTREDS, double DTREDM, int& backstep_possible, int ITER, int ITUNS1, int ITUNS2) {
   TIMEP = TIME;
   if (ITER < ITUNS1) DELTAT = std::min(DELTAT * DTMAGM + DTMAGA, DTMAX);
   if (ITER >= ITUNS2) DELTAT = std::max(DELTAT * DTREDM - DTREDS, DTMIN);
@@ -23,8 +22,8 @@ void timupd(double& TIMEP, double& TIME, double& DELTAT, double DTMIN, double DT
   backstep_possible = DELTAT > DTMIN ? 1 : 0;
 }
 
-void timnxt(int& NSTEP, int& ITER, int& linear_iterations, int& backsteps, int& surface_substeps,
-            float& cpu_subsurface, float& cpu_surface) {
+void timnxt(int& NSTEP, int& ITER, int& linear_iterations, int& backsteps, int& surface_substeps, float& cpu_subsurface,
+            float& cpu_surface) {
   NSTEP = NSTEP + 1;
   ITER = 1;
   linear_iterations = 0;

@@ -21,14 +21,13 @@ struct StepStats {
 // it ends exactly at TMAX when it would reach it, and when it would leave
 // less than one more step the remaining interval is split into two equal
 // steps.  backstep_possible := 1 when the new DELTAT exceeds DTMIN, else 0.
-void timupd(double& TIMEP, double& TIME, double& DELTAT, double DTMIN, double DTMAX, double TMAX,
-            double DTMAGA, double DTMAGM, double DTREDS, double DTREDM, int& backstep_possible, int ITER,
-            int ITUNS1, int ITUNS2);
+void timupd(double& TIMEP, double& TIME, double& DELTAT, double DTMIN, double DTMAX, double TMAX, double DTMAGA,
+            double DTMAGM, double DTREDS, double DTREDM, int& backstep_possible, int ITER, int ITUNS1, int ITUNS2);
 
 // Start of a new step: NSTEP + 1, ITER := 1, the step's linear-iteration,
 // back-step and surface sub-step counts and its two CPU timers := 0.
-void timnxt(int& NSTEP, int& ITER, int& linear_iterations, int& backsteps, int& surface_substeps,
-            float& cpu_subsurface, float& cpu_surface);
+void timnxt(int& NSTEP, int& ITER, int& linear_iterations, int& backsteps, int& surface_substeps, float& cpu_subsurface,
+            float& cpu_surface);
 
 // Routing-only runs: TIME advances by the fixed surface step; a step that
 // would pass TMAX is shortened to end exactly there.

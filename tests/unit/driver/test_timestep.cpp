@@ -37,15 +37,26 @@ TEST(Timupd, NextStepSizeAndTime) {
       {"ITUNS1 > ITUNS2: growth then reduction on one step", both, 10.0, 1.0, 5, 10.75, 0.75, 1},
       {"ITUNS1 > ITUNS2, reduction only", both, 10.0, 1.0, 7, 10.25, 0.25, 1},
       // TMAX - TIMEP = 0.9 DELTAT: one step exactly to the end
-      {"0.9 DELTAT left: last step ends at TMAX", {0.01, 5.0, 11.8, 0.0, 1.0, 0.0, 1.0, 0, 99}, 10.0, 2.0, 3, 11.8,
-       1.8, 1},
+      {"0.9 DELTAT left: last step ends at TMAX",
+       {0.01, 5.0, 11.8, 0.0, 1.0, 0.0, 1.0, 0, 99},
+       10.0,
+       2.0,
+       3,
+       11.8,
+       1.8,
+       1},
       // TMAX - TIMEP = 1.5 DELTAT: half of the remaining interval
       {"1.5 DELTAT left: two equal steps", {0.01, 5.0, 13.0, 0.0, 1.0, 0.0, 1.0, 0, 99}, 10.0, 2.0, 3, 11.5, 1.5, 1},
-      {"a step that lands on TMAX is kept", {0.01, 5.0, 12.0, 0.0, 1.0, 0.0, 1.0, 0, 99}, 10.0, 2.0, 3, 12.0, 2.0,
-       1},
+      {"a step that lands on TMAX is kept", {0.01, 5.0, 12.0, 0.0, 1.0, 0.0, 1.0, 0, 99}, 10.0, 2.0, 3, 12.0, 2.0, 1},
       {"a grown step that would pass TMAX is cut to it", grow, 97.0, 4.0, 1, 100.0, 3.0, 1},
-      {"a cut last step not above DTMIN clears the flag", {0.5, 5.0, 10.5, 0.0, 1.0, 0.0, 1.0, 0, 99}, 10.0, 2.0, 3,
-       10.5, 0.5, 0},
+      {"a cut last step not above DTMIN clears the flag",
+       {0.5, 5.0, 10.5, 0.0, 1.0, 0.0, 1.0, 0, 99},
+       10.0,
+       2.0,
+       3,
+       10.5,
+       0.5,
+       0},
   };
   for (const UpdCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -125,8 +136,8 @@ TEST(Dtstat, LargestSmallestAndSumOfAcceptedSteps) {
   StepStats st;
   EXPECT_EQ(st.dt_smallest, 1.7E+100);
   // (TIME at the end of the step, DELTAT)
-  const std::vector<std::pair<double, double>> steps = {
-      {1.0, 1.0}, {3.0, 2.0}, {3.5, 0.5}, {5.5, 2.0}, {6.0, 0.5}, {9.0, 3.0}, {9.25, 0.25}};
+  const std::vector<std::pair<double, double>> steps = {{1.0, 1.0}, {3.0, 2.0}, {3.5, 0.5},  {5.5, 2.0},
+                                                        {6.0, 0.5}, {9.0, 3.0}, {9.25, 0.25}};
   for (auto [t, d] : steps) dtstat(t, d, st);
   EXPECT_EQ(st.dt_largest, 3.0);
   EXPECT_EQ(st.time_largest, 9.0);
@@ -146,8 +157,8 @@ TEST(Timupdsup, FixedSurfaceStepEndsOnTmax) {
   struct SupCase {
     double TIME, step, TMAX, want_TIME, want_step;
   };
-  for (const SupCase& k : {SupCase{2.0, 0.5, 10.0, 2.5, 0.5}, SupCase{9.75, 0.5, 10.0, 10.0, 0.25},
-                           SupCase{9.5, 0.5, 10.0, 10.0, 0.5}}) {
+  for (const SupCase& k :
+       {SupCase{2.0, 0.5, 10.0, 2.5, 0.5}, SupCase{9.75, 0.5, 10.0, 10.0, 0.25}, SupCase{9.5, 0.5, 10.0, 10.0, 0.5}}) {
     SCOPED_TRACE(k.TIME);
     double TIME = k.TIME, step = k.step;
     timupdsup(TIME, step, k.TMAX);
