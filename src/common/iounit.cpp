@@ -61,9 +61,11 @@ void Channels::open_input(int channel, const std::string& path, std::string role
   if (role.empty()) role = std::string(role_name(channel));
   const std::string full = resolve(path);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(full, ec) && !std::filesystem::exists(full, ec))
-    fatal_error("cannot open the " + role + " \"" + path + "\": no such file");
-  in_.erase(channel);
+  const auto st = std::filesystem::status(full, ec);
+  if (!std::filesystem::exists(st)) fatal_error("cannot open the " + role + " \"" + full + "\": no such file");
+  if (std::filesystem::is_directory(st))
+    fatal_error("cannot open the " + role + " \"" + full + "\": it is a directory, not a file");
+  close(channel);
   in_[channel] = std::make_unique<FreeReader>(full, role);
 }
 
@@ -87,7 +89,7 @@ void Channels::open_output(int channel, const std::string& path) {
   }
   std::FILE* f = std::fopen(full.c_str(), "w");
   if (!f)
-    fatal_error("cannot create the " + std::string(role_name(channel)) + " \"" + path + "\": " + std::strerror(errno));
+    fatal_error("cannot create the " + std::string(role_name(channel)) + " \"" + full + "\": " + std::strerror(errno));
   auto of = std::make_shared<OutFile>();
   of->f = f;
   of->key = key;
@@ -101,13 +103,15 @@ void Channels::close(int channel) {
   auto it = out_.find(channel);
   if (it == out_.end()) return;
   std::shared_ptr<OutFile> of = it->second;
+  if (!of->own) {  // standard output stays connected
+    std::fflush(of->f);
+    return;
+  }
   out_.erase(it);
   if (--of->users <= 0 && of->f) {
-    if (of->own)
-      std::fclose(of->f);
-    else
-      std::fflush(of->f);
+    std::fclose(of->f);
     of->f = nullptr;
+    by_path_.erase(of->key);
   }
 }
 
@@ -135,6 +139,9 @@ FreeReader& Channels::in(int channel) {
 void Channels::write(int channel, std::string_view text) {
   auto it = out_.find(channel);
   if (it == out_.end()) {
+    if (in_.count(channel))
+      fatal_error("the " + std::string(role_name(channel)) + " (channel " + std::to_string(channel) +
+                  ") is open for reading, not for writing");
     // A channel nobody opened writes to fort.N in the working directory.
     open_output(channel, "fort." + std::to_string(channel));
     it = out_.find(channel);

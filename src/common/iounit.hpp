@@ -71,28 +71,34 @@ class Channels {
   const std::string& workdir() const { return workdir_; }
   std::string resolve(const std::string& path) const;
 
-  // An existing file opened for reading; a missing one is a fatal error naming it.
+  // An existing file opened for reading; a missing one (or a directory) is a
+  // fatal error naming it.  The role names the file in the reader's messages
+  // (the channel's role by default).
   void open_input(int channel, const std::string& path, std::string role = {});
-  // A file created or rewritten for writing ("/dev/null" discards).
+  // A file created or rewritten for writing ("/dev/null" discards).  A path
+  // already open for writing on another channel is shared: both channels
+  // write to one stream, in the order of the writes.
   void open_output(int channel, const std::string& path);
+  // Closes one channel (standard output is only flushed); nothing when not open.
   void close(int channel);
-  // closio: every channel closed, table order, standard output last.
+  // closio: every channel closed, table order (entries 0..40, 42..78), then
+  // any other channel still open, standard output last.
   void close_all();
   bool is_open(int channel) const;
 
   // The reader of an input channel; fatal when the channel is not an open input.
   FreeReader& in(int channel);
 
-  // Whole lines of text (each ending in '\n').
+  // Whole lines of text (each ending in '\n').  A channel nobody opened
+  // writes to fort.N in the working directory; writing to an input channel
+  // is a fatal error.
   void write(int channel, std::string_view text);
   // One formatted record.
   template <class... A>
   void put(int channel, const Format& f, const A&... args) {
-    FArgs fa;
-    (fa.add(args), ...);
-    buf_.clear();
-    f.write(buf_, fa.values());
-    write(channel, buf_);
+    args_.clear();
+    (args_.add(args), ...);
+    put_args(channel, f, args_);
   }
   void put_args(int channel, const Format& f, const FArgs& args) {
     buf_.clear();
@@ -102,10 +108,10 @@ class Channels {
   // One record written without a format.
   template <class... A>
   void list(int channel, const A&... args) {
-    FArgs fa;
-    (fa.add(args), ...);
+    args_.clear();
+    (args_.add(args), ...);
     buf_.clear();
-    list_record(buf_, fa.values());
+    list_record(buf_, args_.values());
     write(channel, buf_);
   }
   void flush_all();
@@ -122,6 +128,7 @@ class Channels {
   std::map<int, std::unique_ptr<FreeReader>> in_;
   std::map<std::string, std::weak_ptr<OutFile>> by_path_;
   std::string buf_;
+  FArgs args_;
 };
 
 }  // namespace quelm

@@ -7,44 +7,72 @@
 
 namespace quelm {
 
+namespace {
+
+constexpr const char* table_name = "quelm.fnames";
+constexpr std::size_t name_length = 150;  // a full name longer than this is cut
+
+int table_channel(int line) { return iounit::unit[static_cast<std::size_t>(line <= iounit::NINPUT ? line : line + 1)]; }
+
+std::string cut(std::string s) {
+  if (s.size() > name_length) s.resize(name_length);
+  return s;
+}
+
+// Trailing blanks of a quoted name are not part of the file name.
+std::string trimmed(std::string s) {
+  const std::size_t last = s.find_last_not_of(' ');
+  s.resize(last == std::string::npos ? 0 : last + 1);
+  return s;
+}
+
+}  // namespace
+
 void openio(Channels& io) {
-  const std::string table = "quelm.fnames";
-  const std::string full = io.resolve(table);
-  if (!std::filesystem::exists(full))
-    fatal_error("the file-name table \"" + table + "\" is missing from the working directory");
-  io.open_input(ch::fnames, table, "file-name table");
+  std::error_code ec;
+  if (!std::filesystem::exists(io.resolve(table_name), ec))
+    fatal_error(std::string("the file-name table \"") + table_name + "\" is missing from the working directory \"" +
+                io.workdir() + "\"");
+  io.open_input(ch::fnames, table_name, "file-name table");
   FreeReader& rd = io.in(ch::fnames);
 
+  // The prefix is the directory value up to its first blank, then "/":
+  // "." gives ./name, an empty quoted value gives /name.
   std::string dir;
-  rd.read("the directory prefix (line 0 of the file-name table)", dir);
-  // The prefix is the directory value up to its first blank, then "/".
-  const std::size_t blank = dir.find(' ');
-  const std::string prefix = dir.substr(0, blank) + "/";
+  rd.read("the directory prefix (table line 0)", dir);
+  const std::string prefix = dir.substr(0, dir.find(' ')) + "/";
 
-  std::array<std::string, iounit::NINPUT + iounit::NOUTPUT> names;
-  for (int k = 1; k <= iounit::NINPUT + iounit::NOUTPUT; ++k) {
-    const int channel = iounit::unit[static_cast<std::size_t>(k <= iounit::NINPUT ? k : k + 1)];
-    const std::string what = "the name of the " + std::string(role_name(channel)) + " (line " + std::to_string(k) +
-                             " of the file-name table)";
-    rd.read(what, names[static_cast<std::size_t>(k - 1)]);
-  }
-  auto cut = [](std::string s) {
-    if (s.size() > 150) s.resize(150);
-    return s;
-  };
-  for (int k = 1; k <= iounit::NINPUT; ++k) {
+  constexpr int nlines = iounit::NINPUT + iounit::NOUTPUT;
+  std::array<std::string, nlines> names;
+  for (int k = 1; k <= nlines; ++k) {
+    const std::string what = "the name of the " + std::string(role_name(table_channel(k))) + " (table line " +
+                             std::to_string(k) + " of " + std::to_string(nlines) + ")";
     std::string& nm = names[static_cast<std::size_t>(k - 1)];
-    nm = cut(prefix + nm);
-    const int channel = iounit::unit[static_cast<std::size_t>(k)];
-    io.open_input(channel, nm);
+    rd.read(what, nm);
+    // An unquoted name that begins with a slash ends the read before its
+    // first character, which leaves the name empty: the full name would be
+    // the directory alone.
+    if (trimmed(nm).empty())
+      fatal_error("no file name on table line " + std::to_string(k) + " of \"" + table_name + "\" (the " +
+                  std::string(role_name(table_channel(k))) +
+                  "); a name that begins with a slash, such as /dev/null, must be written in quotes");
   }
-  for (int k = iounit::NINPUT + 1; k <= iounit::NINPUT + iounit::NOUTPUT; ++k) {
-    std::string nm = names[static_cast<std::size_t>(k - 1)];
-    const std::size_t last = nm.find_last_not_of(' ');
-    const std::string trimmed = last == std::string::npos ? std::string() : nm.substr(0, last + 1);
-    if (trimmed != "/dev/null") nm = cut(prefix + nm);
-    else nm = trimmed;
-    io.open_output(iounit::unit[static_cast<std::size_t>(k + 1)], nm);
+
+  // Inputs always receive the prefix and must exist.
+  for (int k = 1; k <= iounit::NINPUT; ++k) {
+    const std::string full = cut(prefix + trimmed(names[static_cast<std::size_t>(k - 1)]));
+    const int channel = table_channel(k);
+    const auto st = std::filesystem::status(io.resolve(full), ec);
+    if (!std::filesystem::exists(st) || std::filesystem::is_directory(st))
+      fatal_error("cannot open the " + std::string(role_name(channel)) + " \"" + full + "\" named on table line " +
+                  std::to_string(k) + " of \"" + table_name + "\": " +
+                  (std::filesystem::exists(st) ? "it is a directory, not a file" : "no such file"));
+    io.open_input(channel, full);
+  }
+  // Outputs are created or rewritten; "/dev/null" is taken as it is.
+  for (int k = iounit::NINPUT + 1; k <= nlines; ++k) {
+    const std::string nm = trimmed(names[static_cast<std::size_t>(k - 1)]);
+    io.open_output(table_channel(k), nm == "/dev/null" ? nm : cut(prefix + nm));
   }
 }
 

@@ -59,4 +59,16 @@ std::string fnames_text(const std::string& prefix) {
   return t;
 }
 
+void write_table_inputs(const TempDir& dir, const std::string& sub) {
+  for (int k = 1; k <= 40; ++k) dir.write((sub.empty() ? "" : sub + "/") + "in_" + std::to_string(k), "");
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 }  // namespace quelm::test

@@ -31,4 +31,11 @@ int run_program(const std::string& dir);
 // A file-name table naming "in_<k>" inputs and "out_<k>" outputs unless overridden.
 std::string fnames_text(const std::string& prefix = "'.'");
 
+// Creates the 40 inputs "in_1" .. "in_40" of fnames_text, empty, in the
+// sub-directory sub of dir ("" for dir itself).
+void write_table_inputs(const TempDir& dir, const std::string& sub = "");
+
+// The text of any file (fails the calling test through an exception when missing).
+std::string read_text(const std::string& path);
+
 }  // namespace quelm::test
