@@ -76,7 +76,7 @@ void read_reservoir_characteristics(Channels& io, surfwater& sw) {
                   " points; at most " + std::to_string(MAX_HA_POINTS) + " are allowed");
     if (nha < 2)
       fatal_error("reservoir " + std::to_string(k) + " has a level-area table of " + std::to_string(nha) +
-                  " points; at least 2 are needed (the second point is the bottom level)");
+                  (nha == 1 ? " point" : " points") + "; at least 2 are needed (the second point is the bottom level)");
     sw.N_HA(k) = nha;
     for (int p = 1; p <= nha; ++p) {
       double level = 0.0, area = 0.0;

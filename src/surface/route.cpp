@@ -127,6 +127,7 @@ void shift_surface_step(surfwater& sw) {
   sw.QOUT_CAR_OLD.vec() = sw.QOUT_CAR_NEW.vec();
   sw.QOUT_DIA_OLD.vec() = sw.QOUT_DIA_NEW.vec();
   sw.VOL_OLD.vec() = sw.VOL_NEW.vec();
+  accept_reservoir_levels(sw);
   sw.QIN_NEW.fill(0.0);
   sw.QOUT_CAR_NEW.fill(0.0);
   sw.QOUT_DIA_NEW.fill(0.0);

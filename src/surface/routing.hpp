@@ -68,11 +68,15 @@ void altezze(const rivernetwork& rn, surfwater& sw, double DT);
 // the sub-step size.
 int surface_substeps(double DELTAT, const surfwater& sw, double& DT_SUB);
 
-// Between surface steps: the new discharges and storage become the old ones
-// and the new discharges are cleared.  Reservoir levels are not touched.
+// Between surface steps and sub-steps: the new discharges, storages and
+// reservoir levels become the old ones and the new discharges are cleared.
+// Reservoir levels are thus chained from sub-step to sub-step, so a step cut
+// into n sub-steps fills a reservoir as one step would; a back-step restores
+// the levels with the rest of the saved surface state.
 void shift_surface_step(surfwater& sw);
 
-// After an accepted step: each reservoir's new level becomes its old level.
+// Each reservoir's new level becomes its old level (part of the shift; also
+// for an accepted step whose surface arrays are shifted elsewhere).
 void accept_reservoir_levels(surfwater& sw);
 
 }  // namespace quelm
