@@ -1,5 +1,6 @@
 #include "common/check.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "common/fatal.hpp"
@@ -8,6 +9,8 @@
 namespace quelm {
 
 namespace {
+
+// In the order of Capacity.
 const std::array<Format, 26> messages = {
     Format("(' N. OUTPUT TEMP. =',I7,2X,'MAX. CONSENTITO=',I7)"),
     Format("(' N. TETRAEDRI =',I7,2X,'MAX. CONSENTITO=',I7)"),
@@ -38,61 +41,66 @@ const std::array<Format, 26> messages = {
     Format("(' N. LOOKUP TABLE POINTS (NLKP) =',I7,2X,'MAX. CONSENTITO=',I7)"),
 };
 const Format maxlkp_small("(' VALUE OF MAXLKP MUST BE AT LEAST 3')");
+
+const Format& message(Capacity c) { return messages[static_cast<std::size_t>(c)]; }
+
 }  // namespace
 
 void check(Channels& io, const ProblemSizes& s, const Capacities& c) {
   bool failed = false;
-  auto test = [&](int k, long long size, long long limit) {
-    if (size > limit) {
-      io.put(ch::listing, messages[static_cast<std::size_t>(k)], size, limit);
-      failed = true;
-    }
+  auto test = [&](Capacity which, long long size, long long limit) {
+    if (size <= limit) return;
+    io.put(ch::listing, message(which), size, limit);
+    failed = true;
   };
-  test(0, s.NPRT, c.MAXPRT);
-  test(1, s.NT, c.NTEMAX);
-  test(2, s.NNOD, c.NODMAX);
-  test(3, s.NTRI, c.NTRMAX);
-  test(4, s.NZONE, c.MAXZON);
-  test(5, s.NSTR, c.MAXSTR);
-  test(6, s.NR, c.NRMAX);
-  test(7, s.NN1, c.MAXJA);
-  test(8, s.NTERM, c.MAXTRM);
-  test(9, s.NDIR, c.MAXDIR);
-  test(10, s.NNEU, c.MAXNEU);
-  test(11, s.NDIR2D, c.MAXDIR2D);
-  test(12, s.ITUNS, c.MAXIT);
-  test(13, s.N, c.NMAX);
-  test(14, s.NUMVP, c.MAXVP);
-  test(15, s.NQOUT, c.MAXQOUT);
-  test(16, s.NSF, c.MAXSF);
-  for (int i = 1; i <= s.NSF && i <= static_cast<int>(s.NSFNOD.size()); ++i) {
+  test(Capacity::MAXPRT, s.NPRT, c.MAXPRT);
+  test(Capacity::NTEMAX, s.NT, c.NTEMAX);
+  test(Capacity::NODMAX, s.NNOD, c.NODMAX);
+  test(Capacity::NTRMAX, s.NTRI, c.NTRMAX);
+  test(Capacity::MAXZON, s.NZONE, c.MAXZON);
+  test(Capacity::MAXSTR, s.NSTR, c.MAXSTR);
+  test(Capacity::NRMAX, s.NR, c.NRMAX);
+  test(Capacity::MAXJA, s.NN1, c.MAXJA);
+  test(Capacity::MAXTRM, s.NTERM, c.MAXTRM);
+  test(Capacity::MAXDIR, s.NDIR, c.MAXDIR);
+  test(Capacity::MAXNEU, s.NNEU, c.MAXNEU);
+  test(Capacity::MAXDIR2D, s.NDIR2D, c.MAXDIR2D);
+  test(Capacity::MAXIT, s.ITUNS, c.MAXIT);
+  test(Capacity::NMAX, s.N, c.NMAX);
+  test(Capacity::MAXVP, s.NUMVP, c.MAXVP);
+  test(Capacity::MAXQOUT, s.NQOUT, c.MAXQOUT);
+  test(Capacity::MAXSF, s.NSF, c.MAXSF);
+  // Per face; the count list may be shorter than NSF when NSF itself is too large.
+  const int nfaces = static_cast<int>(std::min<long long>(s.NSF, static_cast<long long>(s.NSFNOD.size())));
+  for (int i = 1; i <= nfaces; ++i) {
     const int n = s.NSFNOD[static_cast<std::size_t>(i - 1)];
     if (n > c.MAXNSF) {
-      io.put(ch::listing, messages[17], i, n, c.MAXNSF);
+      io.put(ch::listing, message(Capacity::MAXNSF), i, n, c.MAXNSF);
       failed = true;
     }
   }
-  test(18, s.NROW, c.ROWMAX);
-  test(19, s.NCOL, c.COLMAX);
-  test(20, s.NCELL, c.MAXCEL);
-  test(21, s.NUMRES, c.MAXRES);
-  test(22, s.NUDN, c.MAXNUDN);
-  test(23, s.NUDT, c.MAXNUDT);
-  test(24, s.NUDC, c.MAXNUDC);
+  test(Capacity::ROWMAX, s.NROW, c.ROWMAX);
+  test(Capacity::COLMAX, s.NCOL, c.COLMAX);
+  test(Capacity::MAXCEL, s.NCELL, c.MAXCEL);
+  test(Capacity::MAXRES, s.NUMRES, c.MAXRES);
+  test(Capacity::MAXNUDN, s.NUDN, c.MAXNUDN);
+  test(Capacity::MAXNUDT, s.NUDT, c.MAXNUDT);
+  test(Capacity::MAXNUDC, s.NUDC, c.MAXNUDC);
   if (c.MAXLKP < 3) {
     io.put(ch::listing, maxlkp_small);
     fatal_error("");
   }
-  if (s.NLKP > c.MAXLKP) {
-    io.put(ch::listing, messages[25], s.NLKP, c.MAXLKP);
-    fatal_error("");
-  }
+  test(Capacity::MAXLKP, s.NLKP, c.MAXLKP);
+  // The messages are in the run listing; the stop adds nothing to them.
   if (failed) fatal_error("");
 }
 
-void check_capacity(Channels& io, Capacity which, long long size, long long limit) {
+void check_capacity(Channels& io, Capacity which, long long size, long long limit, int face) {
   if (size <= limit) return;
-  io.put(ch::listing, messages[static_cast<std::size_t>(which)], size, limit);
+  if (which == Capacity::MAXNSF)
+    io.put(ch::listing, message(which), face, size, limit);
+  else
+    io.put(ch::listing, message(which), size, limit);
   fatal_error("");
 }
 

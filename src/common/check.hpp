@@ -11,12 +11,13 @@ namespace quelm {
 
 struct ProblemSizes {
   int NPRT = 0, NT = 0, NNOD = 0, NTRI = 0, NZONE = 0, NSTR = 0, NR = 0;
-  long long NN1 = 0;  // N * N1
+  long long NN1 = 0;  // N * N1, formed in 64 bits by the caller
   int NTERM = 0, NDIR = 0, NNEU = 0, NDIR2D = 0, ITUNS = 0, N = 0, NUMVP = 0, NQOUT = 0, NSF = 0;
-  std::vector<int> NSFNOD;  // nodes on each seepage face 1..NSF
+  std::vector<int> NSFNOD;  // nodes on each seepage face 1..NSF (entry 0 is face 1)
   int NROW = 0, NCOL = 0, NCELL = 0, NUMRES = 0, NUDN = 0, NUDT = 0, NUDC = 0, NLKP = 0;
 };
 
+// The capacities of this build; a test may set smaller ones.
 struct Capacities {
   int MAXPRT = cap::MAXPRT, NTEMAX = cap::NTEMAX, NODMAX = cap::NODMAX, NTRMAX = cap::NTRMAX,
       MAXZON = cap::MAXZON, MAXSTR = cap::MAXSTR, NRMAX = cap::NRMAX;
@@ -28,7 +29,12 @@ struct Capacities {
       MAXLKP = cap::MAXLKP;
 };
 
-// Returns when every size fits; otherwise writes every message and stops (status 1).
+// Runs every test in the table's order; a size equal to its capacity
+// passes.  Each excess writes its message to the run listing (size first,
+// capacity second); when any was found, or NLKP exceeds MAXLKP, or the build
+// has MAXLKP < 3, the run stops (RunStop, status 1, no further reason: the
+// messages are the whole report) after all the messages.
+// Returns only when every size fits.  Writes nothing to standard output.
 void check(Channels& io, const ProblemSizes& s, const Capacities& c = Capacities{});
 
 // The message of one capacity, for input routines that refuse a size as soon
@@ -39,6 +45,7 @@ enum class Capacity {
   MAXNUDC, MAXLKP
 };
 // Stops with the capacity's message when size > limit; returns otherwise.
-void check_capacity(Channels& io, Capacity which, long long size, long long limit);
+// For MAXNSF the message names the seepage face (face, from 1).
+void check_capacity(Channels& io, Capacity which, long long size, long long limit, int face = 0);
 
 }  // namespace quelm
