@@ -173,23 +173,33 @@ double bytes_per_iteration(int n, int nterm) {
   return matrix + vectors;
 }
 
-double triad_bandwidth() {
-  const std::size_t n = std::size_t{1} << 23;  // 3 x 64 MiB, well beyond the caches
-  std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
-  double best = 1e30;
-  for (int rep = 0; rep < 12; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
+// Triad bandwidth a[i] = b[i] + s*c[i] over arrays far beyond the caches,
+// the best of `reps` passes, in bytes per second (24 bytes per element).
+struct Triad {
+  static constexpr std::size_t n = std::size_t{1} << 23;  // 3 x 64 MiB
+  std::vector<double> a = std::vector<double>(n, 0.0), b = std::vector<double>(n, 1.0),
+                      c = std::vector<double>(n, 2.0);
+  double pass(double s) {
     double* __restrict pa = a.data();
     const double* __restrict pb = b.data();
     const double* __restrict pc = c.data();
-    const double s = 1.0 + 1e-3 * rep;
+    const auto t0 = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
     benchmark::ClobberMemory();
     const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    return std::chrono::duration<double>(t1 - t0).count();
   }
-  benchmark::DoNotOptimize(a.data());
-  return 24.0 * static_cast<double>(n) / best;
+  double bandwidth(int reps) {
+    double best = 1e30;
+    for (int r = 0; r < reps; ++r) best = std::min(best, pass(1.0 + 1e-3 * r));
+    benchmark::DoNotOptimize(a.data());
+    return 24.0 * static_cast<double>(n) / best;
+  }
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 struct Workspace {
@@ -207,18 +217,11 @@ struct Workspace {
 };
 
 void BM_Triad(benchmark::State& state) {
-  const std::size_t n = std::size_t{1} << 23;
-  std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
-  for (auto _ : state) {
-    double* __restrict pa = a.data();
-    const double* __restrict pb = b.data();
-    const double* __restrict pc = c.data();
-    for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + 3.0 * pc[i];
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(24 * n));
+  Triad t;
+  for (auto _ : state) state.SetIterationTime(t.pass(3.0));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(24 * Triad::n));
 }
-BENCHMARK(BM_Triad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Triad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Factorise(benchmark::State& state) {
   const PicardSystem& s = picard_system();
@@ -232,13 +235,18 @@ void BM_Factorise(benchmark::State& state) {
 }
 BENCHMARK(BM_Factorise)->Unit(benchmark::kMillisecond);
 
+// Each sample measures the triad bandwidth just before timing the solver, so
+// that a machine shared with other work is compared with itself.
 void BM_CgIteration(benchmark::State& state) {
   const PicardSystem& s = picard_system();
   Workspace w(s);
+  Triad triad;
   constexpr int K1 = 5, K2 = 45;
+  const double bytes = bytes_per_iteration(s.N, s.NTERM);
   int itlin = 0;
-  std::vector<double> times;
+  std::vector<double> times, bandwidths, fractions;
   for (auto _ : state) {
+    const double bw = triad.bandwidth(3);
     const auto t0 = std::chrono::steady_clock::now();
     w.solve(s, K1, 0.0, itlin);
     const auto t1 = std::chrono::steady_clock::now();
@@ -248,16 +256,14 @@ void BM_CgIteration(benchmark::State& state) {
                         std::chrono::duration<double>(t1 - t0).count()) / (K2 - K1);
     state.SetIterationTime(per);
     times.push_back(per);
+    bandwidths.push_back(bw);
+    fractions.push_back(bytes / per / bw);
   }
-  std::sort(times.begin(), times.end());
-  const double per = times[times.size() / 2];  // median time of one iteration
-  const double bytes = bytes_per_iteration(s.N, s.NTERM);
-  const double bw = triad_bandwidth();
   state.counters["bytes_per_iter"] = bytes;
-  state.counters["achieved_GBps"] = bytes / per * 1e-9;
-  state.counters["triad_GBps"] = bw * 1e-9;
+  state.counters["achieved_GBps"] = bytes / median(times) * 1e-9;
+  state.counters["triad_GBps"] = median(bandwidths) * 1e-9;
   // Fraction of the bandwidth bound: (bytes / time per iteration) / triad bandwidth.
-  state.counters["fraction_of_triad"] = bytes / per / bw;
+  state.counters["fraction_of_triad"] = median(fractions);
 }
 BENCHMARK(BM_CgIteration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

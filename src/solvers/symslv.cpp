@@ -141,7 +141,8 @@ double pass_matvec(double* __restrict q, const double* __restrict p, int n, cons
 // The sign of w marks the rows left out of the norms (negative).
 
 inline double magnitude(double w) { return std::abs(w); }
-inline bool counted(double w) { return !(w < 0.0); }  // a NaN counts, so that it shows in the norm
+// A NaN counts, so that it shows in the norm.
+inline bool counted(double w) { return !std::signbit(w) || std::isnan(w); }
 
 // Forward solve U^T y = v (y = 0 on entry).
 void forward_w(double* __restrict y, const double* __restrict v, const double* __restrict w, int n,

@@ -262,34 +262,136 @@ TEST(SymmetricSolver, RandomSparseSpdSystem) {
   EXPECT_NEAR(rec.real, std::sqrt(rr / bb), 0.05 * std::sqrt(rr / bb) + 1e-20);
 }
 
-// Prescribed rows are iterated but left out of both norms.  Their right-hand
-// side is made huge here: counting it in |b| would make the scaled residuals
-// tiny, and counting its rounding in |r| would make them large.
+// Prescribed rows are iterated but left out of both norms, whatever their
+// diagonal.  Their right-hand side is made large here: counting it in |b|
+// would make the scaled residuals tiny, and counting their residual in |r|
+// would part the recursive residual from the true one.
 TEST(SymmetricSolver, PrescribedRowsAreLeftOutOfBothNorms) {
+  struct Case {
+    const char* name;
+    SymSystem s;
+    double b_held;
+  };
   const int m = 8;
-  SymSystem s = laplace_3d(m, m, m, 1.0);
-  std::vector<double> b(s.N);
-  for (int i = 0; i < s.N; ++i) b[i] = std::sin(0.37 * i);
-  for (int i : s.NODDIR) b[i - 1] = 1.0e30;
-  const Solved r = solve(s, b, 200, 1e-8);
-  EXPECT_EQ(r.how, SymslvEnd::converged);
+  SymSystem plain = laplace_3d(m, m, m, 1.0, false);
+  for (int i = 37; i <= plain.N; i += 41) plain.NODDIR.push_back(i);  // ordinary rows, ordinary diagonal
+  const Case cases[] = {
+      {"penalty rows", laplace_3d(m, m, m, 1.0), 1.0e30},
+      {"rows without penalty", plain, 1.0e4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SymSystem& s = c.s;
+    std::vector<double> b(s.N);
+    for (int i = 0; i < s.N; ++i) b[i] = std::sin(0.37 * i);
+    for (int i : s.NODDIR) b[i - 1] = c.b_held;
+    const Solved r = solve(s, b, 300, 1e-8);
+    EXPECT_EQ(r.how, SymslvEnd::converged);
 
-  std::vector<bool> held(s.N, false);
-  for (int i : s.NODDIR) held[i - 1] = true;
-  const std::vector<double> ax = reference_product(s, r.x);
-  double rr = 0.0, bb = 0.0;
-  for (int i = 0; i < s.N; ++i)
-    if (!held[i]) {
-      rr += (b[i] - ax[i]) * (b[i] - ax[i]);
-      bb += b[i] * b[i];
+    std::vector<bool> held(s.N, false);
+    for (int i : s.NODDIR) held[i - 1] = true;
+    const std::vector<double> ax = reference_product(s, r.x);
+    double rr = 0.0, bb = 0.0;
+    for (int i = 0; i < s.N; ++i)
+      if (!held[i]) {
+        rr += (b[i] - ax[i]) * (b[i] - ax[i]);
+        bb += b[i] * b[i];
+      }
+    const double expect_real = std::sqrt(rr / bb);
+    const SolverRecord rec = parse_record(r.lines.at(0));
+    EXPECT_LE(rec.res, 1e-8);
+    EXPECT_GT(rec.res, 1e-16) << "the prescribed right-hand side entered |b|";
+    EXPECT_NEAR(rec.real, expect_real, 0.05 * expect_real);
+    EXPECT_NEAR(rec.res, rec.real, 0.2 * rec.real) << "the prescribed residual entered |r|";
+    EXPECT_LE(expect_real, 1e-7);
+  }
+}
+
+// The fused kernels against the plain recurrences written out on dense
+// matrices: x0 = M^-1 b, alpha = (r.p)/(p.q), beta = -(z.q)/(p.q), with
+// M = U^T U from the factor.  After k iterations both give the same iterate.
+TEST(SymmetricSolver, IteratesFollowThePlainRecurrences) {
+  struct Case {
+    const char* name;
+    SymSystem s;
+  };
+  const Case cases[] = {
+      {"laplace 3-D with prescribed rows", laplace_3d(6, 5, 4, 1.0)},
+      {"random SPD", random_spd(70, 3, 99u)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SymSystem& s = c.s;
+    const int n = s.N;
+    std::vector<double> b(n);
+    for (int i = 0; i < n; ++i) b[i] = std::cos(0.7 * i) + 0.2;
+    for (int i : s.NODDIR) b[i - 1] = 0.0;
+    const Factored f = factor(s);
+    const std::vector<double> u = dense_factor(f.st, f.coef2, n);
+    auto minv = [&](const std::vector<double>& v) {
+      std::vector<double> w(n), y(n);
+      for (int i = 0; i < n; ++i) {  // U^T w = v
+        double t = v[i];
+        for (int k = 0; k < i; ++k) t -= u[k * n + i] * w[k];
+        w[i] = t / u[i * n + i];
+      }
+      for (int i = n - 1; i >= 0; --i) {  // U y = w
+        double t = w[i];
+        for (int k = i + 1; k < n; ++k) t -= u[i * n + k] * y[k];
+        y[i] = t / u[i * n + i];
+      }
+      return y;
+    };
+    auto dot = [&](const std::vector<double>& a, const std::vector<double>& bv) {
+      double t = 0.0;
+      for (int i = 0; i < n; ++i) t += a[i] * bv[i];
+      return t;
+    };
+    std::vector<double> x = minv(b), r(n);
+    const std::vector<double> ax0 = reference_product(s, x);
+    for (int i = 0; i < n; ++i) r[i] = b[i] - ax0[i];
+    std::vector<double> p = minv(r);
+    for (int k = 1; k <= 6; ++k) {
+      const std::vector<double> q = reference_product(s, p);
+      const double pq = dot(p, q), alpha = dot(r, p) / pq;
+      for (int i = 0; i < n; ++i) {
+        r[i] -= alpha * q[i];
+        x[i] += alpha * p[i];
+      }
+      const std::vector<double> z = minv(r);
+      const double beta = -dot(z, q) / pq;
+      for (int i = 0; i < n; ++i) p[i] = z[i] + beta * p[i];
+
+      const Solved got = solve(s, b, k, 1e-30);
+      ASSERT_EQ(got.ITLIN, k);
+      double xmax = 0.0;
+      for (double v : x) xmax = std::max(xmax, std::abs(v));
+      EXPECT_LT(max_abs_diff(got.x, x), 1e-10 * xmax) << "after " << k << " iterations";
     }
-  const double expect_real = std::sqrt(rr / bb);
-  const SolverRecord rec = parse_record(r.lines.at(0));
-  EXPECT_LE(rec.res, 1e-8);
-  EXPECT_GT(rec.res, 1e-16) << "the huge prescribed right-hand side entered |b|";
-  EXPECT_NEAR(rec.real, expect_real, 0.05 * expect_real);
-  // The free rows are solved: the prescribed ones act through their couplings only.
-  EXPECT_LE(expect_real, 1e-7);
+  }
+}
+
+// The true residual is scaled by |b| only when |b|^2 exceeds RMIN, the
+// recursive one whenever |b|^2 > 0: for a right-hand side of order 1e-55 the
+// listing shows a relative RES and an absolute, far smaller, REAL.
+TEST(SymmetricSolver, TrueResidualFallsBackToAbsoluteBelowRmin) {
+  const SymSystem s = laplace_3d(6, 6, 6, 1.0);
+  for (double scale : {1e-45, 1e-55}) {
+    SCOPED_TRACE(scale);
+    std::vector<double> b(s.N);
+    for (int i = 0; i < s.N; ++i) b[i] = scale * std::sin(0.9 * i);
+    for (int i : s.NODDIR) b[i - 1] = 0.0;
+    const Solved r = solve(s, b, 100, 1e-9);
+    EXPECT_EQ(r.how, SymslvEnd::converged);
+    const SolverRecord rec = parse_record(r.lines.at(0));
+    EXPECT_LE(rec.res, 1e-9);
+    EXPECT_GT(rec.res, 1e-14);
+    if (scale > 1e-50) {
+      EXPECT_NEAR(rec.real, rec.res, 0.2 * rec.res);
+    } else {
+      EXPECT_LT(rec.real, 1e-60);
+    }
+  }
 }
 
 // With nothing to correct (zero right-hand side, or a preconditioner that is
