@@ -3,19 +3,24 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cassert>
 
 namespace quelm {
 
 void vcopyr(int n, RArray1& a, const RArray1& b) {
+  assert(n <= a.size() && n <= b.size());
   if (n > 0) std::copy_n(b.data(), n, a.data());
 }
 void vcopyi(int n, IArray1& a, const IArray1& b) {
+  assert(n <= a.size() && n <= b.size());
   if (n > 0) std::copy_n(b.data(), n, a.data());
 }
 void init0r(int n, RArray1& a) {
+  assert(n <= a.size());
   if (n > 0) std::fill_n(a.data(), n, 0.0);
 }
 void init0i(int n, IArray1& a) {
+  assert(n <= a.size());
   if (n > 0) std::fill_n(a.data(), n, 0);
 }
 
