@@ -29,8 +29,9 @@ inline constexpr double VG_SATURATED = -1.0e-14;
 
 // ---------------------------------------------------------------------------
 // Van Genuchten point evaluation from the node's n, m and scale head.
-// x = |psi/psis|**n, Se = (1 + x)**(-m), q = x/(1 + x) = 1 - Se**(1/m),
-// w = q**m, Kr = Se**0.5 (1 - w)**2 (Mualem).
+// t = |psi/psis|, x = t**n, Se = (1 + x)**(-m), q = x/(1 + x) = 1 - Se**(1/m),
+// w = q**m, Kr = Se**0.5 (1 - w)**2 (Mualem).  Since m n = n - 1,
+// w = x**m Se = (x/t) Se: the whole point costs two powers.
 
 // Se only (unsaturated head).
 inline double vg_se_unsat(double psi, double n, double m, double psis) {
@@ -41,11 +42,12 @@ inline double vg_se_unsat(double psi, double n, double m, double psis) {
 // Se, dSe/dpsi and Kr at an unsaturated head.
 inline void vg_pic_unsat(double psi, double n, double m, double psis, double& se, double& dse, double& kr) {
   const double apsi = std::fabs(psi);
-  const double x = std::pow(std::fabs(psi / psis), n);
+  const double t = std::fabs(psi / psis);
+  const double x = std::pow(t, n);
   const double opx = 1.0 + x;
   se = std::pow(opx, -m);
   dse = (n - 1.0) * (x / apsi) * se / opx;
-  const double w = std::pow(x / opx, m);
+  const double w = (x / t) * se;
   const double omw = 1.0 - w;
   kr = std::sqrt(se) * omw * omw;
 }
@@ -54,14 +56,15 @@ inline void vg_pic_unsat(double psi, double n, double m, double psis, double& se
 inline void vg_all_unsat(double psi, double n, double m, double psis, double& se, double& dse, double& d2se,
                          double& kr, double& dkr) {
   const double apsi = std::fabs(psi);
-  const double x = std::pow(std::fabs(psi / psis), n);
+  const double t = std::fabs(psi / psis);
+  const double x = std::pow(t, n);
   const double opx = 1.0 + x;
   se = std::pow(opx, -m);
   const double nm1 = n - 1.0;
   dse = nm1 * (x / apsi) * se / opx;
   d2se = nm1 * (x / (psi * psi)) * (1.0 + n * (x - 1.0)) * se / (opx * opx);
   const double q = x / opx;
-  const double w = std::pow(q, m);
+  const double w = (x / t) * se;
   const double omw = 1.0 - w;
   const double sq = std::sqrt(se);
   kr = sq * omw * omw;
