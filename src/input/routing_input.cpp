@@ -6,6 +6,7 @@
 
 #include "common/check.hpp"
 #include "common/fatal.hpp"
+#include "surface/routing.hpp"
 
 namespace quelm {
 
@@ -213,6 +214,7 @@ void read_routing_input(Channels& io, const RasterHeader& grid, int NCELL, int N
   read_cell_sequence(io, NROW, NCOL, NCELL, INDCELWL, rn);
   read_routing_rasters(io, grid, rn);
   check_routing_network(NROW, NCOL, NCELL, rn, sw.TIPO_R);
+  prepare_sweep(NROW, NCELL, rn);
 }
 
 void read_routing_input(Channels& io, const DemState& dem, rivernetwork& rn, surfwater& sw) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "common/fatal.hpp"
 #include "surface/routing.hpp"
@@ -10,20 +11,15 @@ namespace {
 
 const Format outlet_record("(1PE16.8,2(2X,I4),4(2X,E15.7))");
 
-// The hydraulic parameters of one part of a cell.
-struct PartParams {
-  double frac, slope, len, ks, wid;
-  int dir;
-};
-
-// Routes one part (cardinal or diagonal) of cell l; returns its new outflow
+// Routes part p (0 cardinal, 1 diagonal) of cell c; returns its new outflow
 // (unscaled, clipped at 0) and adds it to the downstream cell's inflow.
-double route_part(Channels& io, int NROW, int l, int col, int row, bool outlet, const PartParams& p, double e1,
-                  double e2, double qscale, double er, double q_out_old, surfwater& sw, double TIME, double DT) {
-  const double f = p.frac;
-  const double qo_in = sw.QIN_OLD(l) * f / qscale;
-  const double qn_in = sw.QIN_NEW(l) * f / qscale;
-  const double qo_out = q_out_old / qscale;
+double route_part(Channels& io, const rivernetwork::SweepCell& c, int p, bool outlet, double er, double q_out_old,
+                  surfwater& sw, double TIME, double DT) {
+  const int l = c.l;
+  const double f = c.frac[p];
+  const double qo_in = sw.QIN_OLD(l) * f / c.qscale;
+  const double qn_in = sw.QIN_NEW(l) * f / c.qscale;
+  const double qo_out = q_out_old / c.qscale;
   const int tipo = sw.TIPO_R(l);
   if (tipo > 999) {
     io.list(ch::console, "INCOMPRENSIBILE CASE!");
@@ -36,55 +32,76 @@ double route_part(Channels& io, int NROW, int l, int col, int row, bool outlet, 
     const int res = sw.RESERVR(l);
     double release = 0.0, h_new = 0.0;
     serbatoio(io, sw, res, qo_in, qn_in, er * f, sw.H_RES_OLD(res), DT, release, h_new);
-    q_out = std::max(release, 0.0) * qscale;
+    q_out = std::max(release, 0.0) * c.qscale;
     sw.H_RES_NEW(res) = h_new;
   } else {
-    double cr = 0.0, ckdx_d = 0.0, x = 0.0, c1 = 0.0, ck_dx = 0.0, qn_out = 0.0;
-    mc(p.slope, p.len, p.ks, p.wid, e1, e2, DT, cr, ckdx_d, x, c1, ck_dx, qo_in, qn_in, qo_out, er * f / p.len,
-       qn_out);
-    q_out = std::max(qn_out, 0.0) * qscale;
-    if (cr >= sw.COURANT_MAX) {
-      sw.COURANT_MAX = cr;
-      sw.CKDX_MAX = ck_dx;
+    // mc() with the raster factors of the sweep table.
+    const double len = c.len[p];
+    const McCoef m =
+        mc_coef_from(c.ck_factor[p], c.ck_exp, c.d_denom[p], c.d_exp, c.omega, len, DT, qo_in, qn_in, qo_out);
+    const double qn_out = m.c0 * qo_in + m.c1 * qn_in + m.c2 * qo_out + m.c3 * (er * f / len);
+    q_out = std::max(qn_out, 0.0) * c.qscale;
+    if (m.Cr >= sw.COURANT_MAX) {
+      sw.COURANT_MAX = m.Cr;
+      sw.CKDX_MAX = m.ck / len;
     }
     if (outlet) {
       FArgs& a = sw.outlet_args;
       a.clear();
-      a.add(TIME).add(col).add(row).add(cr).add(ckdx_d).add(x).add(c1);
+      a.add(TIME).add(c.col).add(c.row).add(m.Cr).add(m.ck * len / m.D).add(m.X).add(m.c1);
       io.put_args(ch::dem_log, outlet_record, a);
     }
   }
-  if (!outlet) sw.QIN_NEW(downstream_cell(NROW, l, p.dir)) += q_out;
+  if (!outlet) sw.QIN_NEW(c.down[p]) += q_out;
   return q_out;
 }
 
 }  // namespace
 
+void prepare_sweep(int NROW, int NCELL, rivernetwork& rn) {
+  rn.SWEEP.resize(NCELL);
+  for (int k = 1; k <= NCELL; ++k) {
+    rivernetwork::SweepCell& c = rn.SWEEP(k);
+    c.l = rn.CELLSEQ(k);
+    routing_position(NROW, c.l, c.col, c.row);
+    const int col = c.col, row = c.row;
+    const double e1 = rn.HGEXP1(col, row), e2 = rn.HGEXP2(col, row);
+    c.omega = 1.0 - e2 + (2.0 / 3.0) * e1;
+    c.ck_exp = 1.0 - 3.0 * c.omega / 5.0;
+    c.d_exp = 1.0 - e1;
+    c.qscale = rn.QSCALE(col, row);
+    const double slope[2] = {rn.CARSLOPE(col, row), rn.DIASLOPE(col, row)};
+    const double ks[2] = {rn.CARKS(col, row), rn.DIAKS(col, row)};
+    const double w[2] = {rn.CARWID(col, row), rn.DIAWID(col, row)};
+    const int dir[2] = {rn.CARDIR(col, row), rn.DIADIR(col, row)};
+    c.frac[0] = rn.CARFRAC(col, row);
+    c.frac[1] = rn.DIAFRAC(col, row);
+    c.len[0] = rn.CARLEN(col, row);
+    c.len[1] = rn.DIALEN(col, row);
+    for (int p = 0; p < 2; ++p) {
+      const double theta = std::atan(slope[p]);
+      c.ck_factor[p] =
+          5.0 / (3.0 * c.omega) * std::pow(ks[p], 0.6) * std::pow(w[p], -0.4) * std::pow(std::sin(theta), 0.3);
+      c.d_denom[p] = 2.0 * c.omega * w[p] * slope[p];
+      c.down[p] = (k < NCELL && c.frac[p] != 0.0) ? downstream_cell(NROW, c.l, dir[p]) : 0;
+    }
+  }
+}
+
 void route(Channels& io, int NROW, int NCELL, const rivernetwork& rn, surfwater& sw, double TIME, double DT) {
   sw.COURANT_MAX = 0.0;
   sw.CKDX_MAX = 0.0;
+  // The sweep table carries the cells' positions on the NROW rows.
+  (void)NROW;
+  if (rn.SWEEP.size() != NCELL)
+    fatal_error("the routing network was not prepared for " + std::to_string(NCELL) +
+                " cells: prepare_sweep must follow the routing rasters and the cell sequence");
   for (int k = 1; k <= NCELL; ++k) {
-    const int l = rn.CELLSEQ(k);
+    const rivernetwork::SweepCell& c = rn.SWEEP(k);
     const bool outlet = k == NCELL;
-    int col = 0, row = 0;
-    routing_position(NROW, l, col, row);
-    const double qscale = rn.QSCALE(col, row);
-    const double e1 = rn.HGEXP1(col, row), e2 = rn.HGEXP2(col, row);
-    const double er = sw.QLAT(l) / qscale;
-    const double carfrac = rn.CARFRAC(col, row);
-    if (carfrac != 0.0) {
-      const PartParams p{carfrac, rn.CARSLOPE(col, row), rn.CARLEN(col, row), rn.CARKS(col, row),
-                         rn.CARWID(col, row), rn.CARDIR(col, row)};
-      sw.QOUT_CAR_NEW(l) =
-          route_part(io, NROW, l, col, row, outlet, p, e1, e2, qscale, er, sw.QOUT_CAR_OLD(l), sw, TIME, DT);
-    }
-    const double diafrac = rn.DIAFRAC(col, row);
-    if (diafrac != 0.0) {
-      const PartParams p{diafrac, rn.DIASLOPE(col, row), rn.DIALEN(col, row), rn.DIAKS(col, row),
-                         rn.DIAWID(col, row), rn.DIADIR(col, row)};
-      sw.QOUT_DIA_NEW(l) =
-          route_part(io, NROW, l, col, row, outlet, p, e1, e2, qscale, er, sw.QOUT_DIA_OLD(l), sw, TIME, DT);
-    }
+    const double er = sw.QLAT(c.l) / c.qscale;
+    if (c.frac[0] != 0.0) sw.QOUT_CAR_NEW(c.l) = route_part(io, c, 0, outlet, er, sw.QOUT_CAR_OLD(c.l), sw, TIME, DT);
+    if (c.frac[1] != 0.0) sw.QOUT_DIA_NEW(c.l) = route_part(io, c, 1, outlet, er, sw.QOUT_DIA_OLD(c.l), sw, TIME, DT);
   }
 }
 

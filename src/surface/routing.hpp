@@ -28,6 +28,12 @@ struct McCoef {
 McCoef mc_coef(double tan_theta, double DX, double KS, double W, double E1, double E2, double DT,
                double Q_in_old, double Q_in_new, double Q_out_old);
 
+// The same from the factors that depend on the part's rasters alone (see
+// rivernetwork::SweepCell); mc_coef forms them and calls this, so both give
+// the same bits.
+McCoef mc_coef_from(double ck_factor, double ck_exp, double d_denom, double d_exp, double omega, double DX,
+                    double DT, double Q_in_old, double Q_in_new, double Q_out_old);
+
 // One part for one step: returns the new outflow (not clipped) in Q_out_new and
 // the Courant number, ck*dx/D, X, c1 and ck/dx.  q_lat is lateral input per length.
 void mc(double tan_theta, double DX, double KS, double W, double E1, double E2, double DT, double& CR,
@@ -53,11 +59,16 @@ void serbatoio(Channels& io, const surfwater& sw, int res, double Q_in_old, doub
 // ---------------------------------------------------------------------------
 // The routing sweep.
 
+// Forms rn.SWEEP from the rasters and CELLSEQ(1..NCELL): once, after they
+// are read (the routing input does it) or built.
+void prepare_sweep(int NROW, int NCELL, rivernetwork& rn);
+
 // One upstream-to-downstream sweep over CELLSEQ(1..NCELL) with surface step DT
 // at time TIME.  Reads the network and the inflows, lateral inputs and old
 // outflows of sw; writes the new outflows, the new inflows downstream, the
 // reservoirs' new levels and the largest-Courant record; writes the outlet
-// record to the DEM log.  Allocates nothing.
+// record to the DEM log.  Works from rn.SWEEP (prepare_sweep), which holds
+// the network of CELLSEQ and the rasters.  Allocates nothing.
 void route(Channels& io, int NROW, int NCELL, const rivernetwork& rn, surfwater& sw, double TIME, double DT);
 
 // Storage and depth of every cell slot after a sweep of step DT.

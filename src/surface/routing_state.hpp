@@ -37,6 +37,23 @@ struct rivernetwork {
 
   // Routing numbers of the catchment cells in the order of visit; the last is the outlet.
   IArray1 CELLSEQ;  // 1..NCELL
+
+  // The sweep table: what the sweep reads of each cell, in the order of
+  // CELLSEQ, with the Muskingum-Cunge factors that depend on the rasters
+  // alone.  Formed once by prepare_sweep after the rasters and the sequence.
+  struct SweepCell {
+    int l = 0, col = 0, row = 0;  // routing number, column, row from the south
+    int down[2] = {0, 0};         // downstream routing number of each part (0 at the outlet)
+    double frac[2] = {0, 0};      // CARFRAC, DIAFRAC
+    double len[2] = {0, 0};       // CARLEN, DIALEN
+    double ck_factor[2] = {0, 0};  // 5/(3 omega) ks^0.6 W^-0.4 (sin theta)^0.3 of each part
+    double d_denom[2] = {0, 0};    // 2 omega W tan theta of each part
+    double qscale = 1.0;           // QSCALE
+    double omega = 1.0;            // 1 - HGEXP2 + (2/3) HGEXP1
+    double ck_exp = 0.4;           // 1 - 3 omega / 5
+    double d_exp = 1.0;            // 1 - HGEXP1
+  };
+  FArray1<SweepCell> SWEEP;  // 1..NCELL
 };
 
 struct surfwater {

@@ -116,6 +116,7 @@ TEST(RoutingInput, NetworkWithoutReservoirs) {
   EXPECT_EQ(d.rn.east, 200.0);
   EXPECT_EQ(d.rn.DELTA_X, 100.0);
   EXPECT_EQ(d.sw.QLAT.size(), 6);
+  EXPECT_EQ(d.rn.SWEEP.size(), 5);  // ready for the sweep
 }
 
 TEST(RoutingInput, OneReservoirAndItsEcho) {

@@ -68,6 +68,7 @@ struct Totals {
 // The new values of the last sweep are left in place (the shift comes before
 // each sweep but the first of the run), so they can be inspected.
 inline void run_steps(Channels& io, Net& n, double DELTAT, int steps, Totals& t) {
+  prepare_sweep(n.NROW, n.NCELL, n.rn);
   for (int s = 0; s < steps; ++s) {
     double dt = 0.0;
     const int ns = surface_substeps(DELTAT, n.sw, dt);

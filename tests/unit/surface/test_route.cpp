@@ -110,6 +110,7 @@ TEST(RouteSweep, OutletRecordPerPart) {
   RoutingIo rio;
   Net net = two_part_block();
   net.sw.QLAT(net.outlet()) = 1.0;
+  prepare_sweep(net.NROW, net.NCELL, net.rn);
   route(rio.io, net.NROW, net.NCELL, net.rn, net.sw, 12.5, 10.0);
   const std::string log = rio.text("dem.log");
   std::istringstream in(log);
@@ -133,22 +134,27 @@ TEST(RouteSweep, NegativeOutflowIsClippedToZero) {
   net.sw.QIN_OLD(1) = 5.0;
   const McCoef m = mc_coef(0.01, 1.0, 30.0, 10.0, 0.0, 0.0, 1.0, 5.0, 0.0, 0.0);
   ASSERT_LT(m.c0, 0.0);
+  prepare_sweep(net.NROW, net.NCELL, net.rn);
   route(rio.io, net.NROW, net.NCELL, net.rn, net.sw, 0.0, 1.0);
   EXPECT_EQ(net.sw.QOUT_CAR_NEW(1), 0.0);
   EXPECT_EQ(net.sw.QIN_NEW(2), 0.0);
 }
 
 // The sweep records the largest Courant number of its parts and the
-// celerity / length of the part where it occurs.
+// celerity / length of the part where it occurs, as mc gives them for that
+// reach (hydraulic-geometry exponents included).
 TEST(RouteSweep, LargestCourantRecord) {
   RoutingIo rio;
   Net net = straight_channel(3, 1.0);
+  net.rn.HGEXP1.fill(0.3);
+  net.rn.HGEXP2.fill(0.1);
   net.rn.CARLEN(1, 2) = 25.0;  // the shortest reach has the largest Courant number
   for (int l = 1; l <= 3; ++l) net.sw.QLAT(l) = 0.5;
+  prepare_sweep(net.NROW, net.NCELL, net.rn);
   route(rio.io, net.NROW, net.NCELL, net.rn, net.sw, 0.0, 20.0);
-  const McCoef m = mc_coef(0.01, 25.0, 30.0, 10.0, 0.0, 0.0, 20.0, 0.0, net.sw.QIN_NEW(2), 0.0);
-  EXPECT_DOUBLE_EQ(net.sw.COURANT_MAX, m.Cr);
-  EXPECT_DOUBLE_EQ(net.sw.CKDX_MAX, m.ck / 25.0);
+  const McCoef m = mc_coef(0.01, 25.0, 30.0, 10.0, 0.3, 0.1, 20.0, 0.0, net.sw.QIN_NEW(2), 0.0);
+  EXPECT_EQ(net.sw.COURANT_MAX, m.Cr);
+  EXPECT_EQ(net.sw.CKDX_MAX, m.ck / 25.0);
 }
 
 TEST(RouteSweep, ReservoirTypeAbove999Stops) {
@@ -158,6 +164,7 @@ TEST(RouteSweep, ReservoirTypeAbove999Stops) {
   net.sequence({1, 2});
   net.sw.TIPO_R(1) = 1000;
   net.sw.RESERVR(1) = 1;
+  prepare_sweep(net.NROW, net.NCELL, net.rn);
   EXPECT_THROW(route(rio.io, net.NROW, net.NCELL, net.rn, net.sw, 0.0, 1.0), RunStop);
   EXPECT_EQ(rio.text("console.txt"), " INCOMPRENSIBILE CASE!\n");
 }
