@@ -8,9 +8,12 @@
 // derived parameters chparm caches; the lookup tables (IVGHU = -1) per
 // element at the element mean heads, then carried to the nodes by eltnod.
 // Water saturation from the retention value:
-//   IVGHU 0, 4   SW = VGRMC/PNODI + Se (saturation range)   (exactly 1 at saturation)
+//   IVGHU 0      SW = VGRMC/PNODI + Se (PNODI - VGRMC)/PNODI
+//   IVGHU 4      SW = BCRMC/PNODI + Se (PNODI - BCRMC)/PNODI
 //   IVGHU 1      SW = theta/PNODI
 //   IVGHU 2, 3   SW = HUSWR + (1 - HUSWR) Se
+// evaluated as 1 - (saturation range)(1 - Se), which is exactly 1 at
+// saturation (the sum of the two terms need not round to 1).
 //
 // Slope options (Delta = psi - PTOLD, T = TOLKSL; a chord needs |Delta| >= T
 // and Delta /= 0, otherwise the fallback is used):
