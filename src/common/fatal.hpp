@@ -1,7 +1,10 @@
 // Ending a run.  Every stop goes through RunStop: a routine that meets a
 // fatal condition writes its own listing message (if it has one) and calls
-// stop_run; the program entry catches the stop, writes the reason to the run
-// listing and standard error, closes every file and exits with the status.
+// fatal_error; the program entry catches the stop, writes the reason (when
+// there is one) to the run listing and standard error, closes every file and
+// exits with the status.  A fatal error, a failed capacity check included,
+// ends with status 1, never 0: the historical runs ended "normally" after a
+// fatal message, which scripts could not tell from success.
 // Tests catch RunStop like any exception, so a fatal path never kills them.
 #pragma once
 
@@ -28,9 +31,11 @@ class RunStop : public std::runtime_error {
   int status_;
 };
 
-// A fatal error: the reason (may be empty) is written by the program entry.
+// A fatal error (status 1): the reason is written by the program entry; an
+// empty reason when the routine's listing message says it all.
 [[noreturn]] void fatal_error(std::string reason);
-// A normal early end (the mesh export stop, for instance).
+// An early end with the given status (0 for the mesh-export stop, 2 when a
+// failed step can no longer be repeated).
 [[noreturn]] void stop_run(int status);
 
 }  // namespace quelm
