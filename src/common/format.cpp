@@ -15,6 +15,7 @@ namespace quelm {
 struct FormatParser {
   using Item = Format::Item;
   using Op = Format::Op;
+  static constexpr int max_decimals = 100;  // bounds the digit buffers of F and E editing
 
   std::string_view t;
   std::vector<Item>& items;
@@ -155,6 +156,7 @@ struct FormatParser {
           if (peek_upper() != '.') bad("F without decimals");
           ++p;
           it.d = required_number("F without decimals");
+          if (it.d > max_decimals) bad("more than 100 decimals");
           break;
         case 'E':
         case 'D':
@@ -165,6 +167,7 @@ struct FormatParser {
           if (peek_upper() != '.') bad("E without decimals");
           ++p;
           it.d = required_number("E without decimals");
+          if (it.d > max_decimals) bad("more than 100 decimals");
           if (u == 'E' && peek_upper() == 'E') {
             ++p;
             it.e = required_number("Ee without exponent digits");
@@ -200,8 +203,9 @@ void put_field(std::string& out, std::string_view s, int w) {
   }
 }
 
-// A field too small for a sign and the digits: "-" + digits; drops the optional
-// leading zero ("0.5" -> ".5") only when the field would not hold it otherwise.
+// Sign and digits right-aligned in w columns, or asterisks.  The optional
+// leading zero ("0.5" -> ".5") is dropped only when the field would not hold
+// it otherwise, and always in a field of width 0 (minimal width).
 void put_number(std::string& out, bool neg, std::string_view body, bool optional_zero, int w) {
   int len = static_cast<int>(body.size()) + (neg ? 1 : 0);
   if (optional_zero && (w == 0 || len > w)) {
@@ -284,8 +288,14 @@ void edit_f(std::string& out, double v, int w, int d, int k) {
       body = shifted;
     }
   } else {
-    char* end = std::to_chars(buf, buf + sizeof buf, x * std::pow(10.0, k), std::chars_format::fixed, d).ptr;
-    body = std::string_view(buf, static_cast<std::size_t>(end - buf));
+    // A scale factor that moves the point beyond the decimals written.
+    const double scaled = x * std::pow(10.0, k);
+    const auto r = std::to_chars(buf, buf + sizeof buf, scaled, std::chars_format::fixed, d);
+    if (!std::isfinite(scaled) || r.ec != std::errc()) {
+      asterisks(out, w);
+      return;
+    }
+    body = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
   }
   std::string with_point;
   if (body.find('.') == std::string_view::npos) {

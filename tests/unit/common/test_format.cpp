@@ -19,7 +19,7 @@ namespace {
 TEST(Format, MalformedTextsAreRefusedWhenBuilt) {
   const char* bad[] = {"I5",      "(I5",     "(I5))",  "(Q5)",   "(I)",     "(F8)",    "(F.2)",  "(E12)",
                        "(E0.3)",  "(E12.4E)", "('abc)", "(0I3)",  "(0(I3))", "(-I3)",   "(P)",    "(3)",
-                       "(I3,2(", "(A3.1)",  "(5)"};
+                       "(I3,2(", "(A3.1)",  "(5)",   "(F120.101)", "(E130.101)"};
   for (const char* t : bad) EXPECT_THROW(Format{t}, std::logic_error) << t;
   // Blanks and case carry no meaning outside quoted text.
   EXPECT_EQ(format_record(Format("( 1 p e 1 2 . 4 , i 3 )"), 2.5, 7), format_record(Format("(1PE12.4,I3)"), 2.5, 7));
@@ -74,6 +74,9 @@ TEST(Format, OutOfRangeScaleFactorGivesAsterisks) {
   // kP with k outside -d < k < d+2 is refused by E editing (a programming error).
   EXPECT_EQ(format_record(Format("(-3PE12.3)"), 1.5), "************\n");
   EXPECT_EQ(format_record(Format("(5PE12.3)"), 1.5), "************\n");
+  // F editing with a scale factor beyond the decimals and beyond the range of a double.
+  EXPECT_EQ(format_record(Format("(101PF8.1)"), 1.0e300), "********\n");
+  EXPECT_EQ(format_record(Format("(-150PF8.1)"), 2.5e152), "   250.0\n");
 }
 
 TEST(ListRecord, LeadingBlankAndOneBlankBetweenValues) {
