@@ -88,11 +88,10 @@ void prepare_sweep(int NROW, int NCELL, rivernetwork& rn) {
   }
 }
 
-void route(Channels& io, int NROW, int NCELL, const rivernetwork& rn, surfwater& sw, double TIME, double DT) {
+// NROW is not needed here: the sweep table was formed with it.
+void route(Channels& io, int /*NROW*/, int NCELL, const rivernetwork& rn, surfwater& sw, double TIME, double DT) {
   sw.COURANT_MAX = 0.0;
   sw.CKDX_MAX = 0.0;
-  // The sweep table carries the cells' positions on the NROW rows.
-  (void)NROW;
   if (rn.SWEEP.size() != NCELL)
     fatal_error("the routing network was not prepared for " + std::to_string(NCELL) +
                 " cells: prepare_sweep must follow the routing rasters and the cell sequence");

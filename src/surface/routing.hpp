@@ -2,8 +2,6 @@
 // level-pool step of lakes and reservoirs, and the cell storages and depths.
 #pragma once
 
-#include <span>
-
 #include "common/iounit.hpp"
 #include "surface/routing_state.hpp"
 
