@@ -1,0 +1,89 @@
+#include "flow/velocity.hpp"
+
+#include <cstddef>
+
+namespace quelm {
+
+void size_velocity(VelocityField& v, int N, int NT) {
+  v.UU.resize(NT);
+  v.VV.resize(NT);
+  v.WW.resize(NT);
+  v.UNOD.resize(N);
+  v.VNOD.resize(N);
+  v.WNOD.resize(N);
+}
+
+void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArray2& PERMX, const RArray2& PERMY,
+           const RArray2& PERMZ, RArray1& UU, RArray1& VV, RArray1& WW, const RArray2& BI, const RArray2& CI,
+           const RArray2& DI, const RArray1& CKRWE, const RArray1& VOLUR, const IArray1& IVOL) {
+  if (NT <= 0) return;
+  const int per_layer = 3 * NTRI;
+  const int ld5 = TETRA.size1();
+  const int ldk = PERMX.size1();  // layers: the material arrays are (layer, zone)
+  const int* tet = TETRA.data();
+  const double* p = P.data();
+  const double* bi = BI.data();
+  const double* ci = CI.data();
+  const double* di = DI.data();
+  const double* kx = PERMX.data();
+  const double* ky = PERMY.data();
+  const double* kz = PERMZ.data();
+  const double* kr = CKRWE.data();
+  const double* vr = VOLUR.data();
+  const int* iv = IVOL.data();
+  double* uu = UU.data();
+  double* vv = VV.data();
+  double* ww = WW.data();
+  for (int e = 0; e < NT; ++e) {
+    const int layer = e / per_layer;  // 0-based ceil((e+1) / (3 NTRI)) - 1
+    const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
+    const std::size_t mat = static_cast<std::size_t>(nodes[4] - 1) * ldk + layer;
+    const double* b = bi + 4 * static_cast<std::size_t>(e);
+    const double* c = ci + 4 * static_cast<std::size_t>(e);
+    const double* d = di + 4 * static_cast<std::size_t>(e);
+    double sb = 0.0, sc = 0.0, sd = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      const double h = p[nodes[k] - 1];
+      sb += b[k] * h;
+      sc += c[k] * h;
+      sd += d[k] * h;
+    }
+    const double g = -(iv[e] * vr[e] * kr[e]);
+    uu[e] = g * sb * kx[mat];
+    vv[e] = g * sc * ky[mat];
+    ww[e] = (g * sd - kr[e]) * kz[mat];
+  }
+}
+
+void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& UU, const RArray1& VV,
+            const RArray1& WW, RArray1& UNOD, RArray1& VNOD, RArray1& WNOD) {
+  if (N <= 0) return;
+  double* un = UNOD.data();
+  double* vn = VNOD.data();
+  double* wn = WNOD.data();
+  for (int n = 0; n < N; ++n) un[n] = vn[n] = wn[n] = 0.0;
+  const int ld5 = TETRA.size1();
+  const int* tet = TETRA.data();
+  const double* uu = UU.data();
+  const double* vv = VV.data();
+  const double* ww = WW.data();
+  for (int e = 0; e < NT; ++e) {
+    const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
+    for (int k = 0; k < 4; ++k) {
+      const int n = nodes[k] - 1;
+      un[n] += uu[e];
+      vn[n] += vv[e];
+      wn[n] += ww[e];
+    }
+  }
+  const int* tp = TP.data();
+  for (int n = 0; n < N; ++n) {
+    if (tp[n] <= 0) continue;
+    const double t = tp[n];
+    un[n] /= t;
+    vn[n] /= t;
+    wn[n] /= t;
+  }
+}
+
+}  // namespace quelm

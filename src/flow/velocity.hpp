@@ -1,0 +1,37 @@
+// Darcy fluxes of the flow solution: one vector per tetrahedron from the
+// head gradient, and their means at the nodes, for the velocity outputs,
+// the VTK files, the recharge diagnostic and the advection of solutes.
+#pragma once
+
+#include "common/farray.hpp"
+
+namespace quelm {
+
+// The flux arrays: per tetrahedron UU, VV, WW (1..NT), per node UNOD, VNOD,
+// WNOD (1..N); volume per area per time, z upwards.  With IPRT <= 1 they are
+// never computed and stay zero.
+struct VelocityField {
+  RArray1 UU, VV, WW;
+  RArray1 UNOD, VNOD, WNOD;
+};
+
+// Sizes every array of v (values 0).
+void size_velocity(VelocityField& v, int N, int NT);
+
+// Element Darcy flux q = -Ks kr grad(P + z) of tetrahedra 1..NT from the head
+// field P: the gradient of the linear interpolant, IVOL VOLUR (sum BI P,
+// sum CI P, sum DI P), times the saturated conductivities PERMX, PERMY,
+// PERMZ of the element's material (layer ceil(e / (3 NTRI)), zone
+// TETRA(5, e)) and the element relative conductivity CKRWE; the gravity term
+// is the -CKRWE of the z component.  Writes UU, VV, WW(1..NT).
+void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArray2& PERMX, const RArray2& PERMY,
+           const RArray2& PERMZ, RArray1& UU, RArray1& VV, RArray1& WW, const RArray2& BI, const RArray2& CI,
+           const RArray2& DI, const RArray1& CKRWE, const RArray1& VOLUR, const IArray1& IVOL);
+
+// Nodal fluxes: UNOD, VNOD, WNOD(1..N) := the arithmetic mean of UU, VV, WW
+// over the TP(n) tetrahedra at node n.  A node no tetrahedron references
+// (TP = 0, refused at start-up) keeps 0.
+void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& UU, const RArray1& VV,
+            const RArray1& WW, RArray1& UNOD, RArray1& VNOD, RArray1& WNOD);
+
+}  // namespace quelm
