@@ -227,8 +227,11 @@ TEST_F(MeshExport, Grid2dAndCoordinateFiles) {
   for (int i = 1; i <= N; ++i) EXPECT_EQ(c[static_cast<std::size_t>(i)].substr(7), g3[static_cast<std::size_t>(NT + i)]);
 }
 
-// Without the export the start-up goes on to the matrix pattern, echoes its
-// size, and stops with status 1 because the time loop is not in this build.
+// Without the export the start-up goes on to the matrix pattern and echoes
+// its size.  The deck has no boundary-condition input (every such file is
+// empty), so the run then stops with status 1: under Picard at the first
+// block of the Dirichlet file, under Newton because this build has no Newton
+// scheme.
 // The pattern holds every node once (the diagonal) and every mesh edge once
 // (upper triangle, Picard) or twice (full rows, Newton).
 TEST_F(MeshExport, WithoutTheExportTheStartUpStopsBeforeTheTimeLoop) {
@@ -252,14 +255,15 @@ TEST_F(MeshExport, WithoutTheExportTheStartUpStopsBeforeTheTimeLoop) {
     parm.replace(parm.find("1.0 0 1 "), 8, "1.0 0 " + std::to_string(iopt) + " ");
     run.write("parm", parm);
     EXPECT_EQ(test::run_program(run.path()), 1);
-    EXPECT_NE(run.read("stderr.txt").find("time loop is not available"), std::string::npos) << run.read("stderr.txt");
+    const std::string why = iopt == 1 ? "Dirichlet file" : "the Newton scheme (IOPT = 2) is not available";
+    EXPECT_NE(run.read("stderr.txt").find(why), std::string::npos) << run.read("stderr.txt");
 
     const int nterm = iopt == 1 ? N + nedges : N + 2 * nedges;
     std::string v = std::to_string(nterm);
     v.insert(0, 8 - v.size(), ' ');
     const std::string l = run.read("listing.txt");
     EXPECT_NE(l.find("\n     NTERM (# OF NONZERO TERMS IN SYS. MAT.) = " + v + "\n"), std::string::npos) << l;
-    EXPECT_NE(l.find("time loop is not available"), std::string::npos);
+    EXPECT_NE(l.find(why), std::string::npos);
     EXPECT_EQ(l.find("IPRT1=3"), std::string::npos);
     // Both export files are created on every run, written only for the export.
     EXPECT_EQ(run.read("output/grid3d"), "");

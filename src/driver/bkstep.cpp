@@ -1,0 +1,76 @@
+#include "driver/bkstep.hpp"
+
+#include "boundary/atm_input.hpp"
+
+namespace quelm {
+
+AtmContext atm_context(const RunState& s) {
+  AtmContext c;
+  c.NNOD = s.mesh.NNOD;
+  c.PONDH_MIN = s.params.PONDH_MIN;
+  c.PMIN = s.soil.chord_rec.PMIN;
+  c.FEDTRA = s.soil.feddes_rec.FEDTRA;
+  c.ARENOD = &s.geometry.ARENOD;
+  c.pr = &s.pr;
+  c.sf = &s.sf;
+  return c;
+}
+
+void bkstep(Channels& io, RunState& s) {
+  const RunParams& p = s.params;
+  const Mesh& m = s.mesh;
+  RunControl& rc = s.rc;
+  Heads& h = s.heads;
+
+  // 1. Back to the start of the step.
+  h.PNEW = h.PTIMEP;
+  for (int k = 1; k <= s.pr.NDIR; ++k) s.fluxes.QPNEW(k) = s.fluxes.QPOLD(k);
+  for (int f = 1; f <= s.sf.NSF; ++f)
+    for (int k = 1; k <= s.sf.NSFNUM(f); ++k) {
+      s.sf.SFFLAG(k, f) = s.sf.SFFLAG_TIMEP(k, f);
+      s.sf.SFQ(k, f) = s.sf.SFQP(k, f);
+    }
+  s.atm.IFATM = s.atm.IFATMP;
+  s.atm.ATMACT = s.atm.ATMOLD;
+
+  // 2. A shorter step.
+  rc.TIME = rc.TIMEP;
+  rc.DELTAT = rc.DELTAT * p.DTREDM - p.DTREDS;
+  if (rc.DELTAT <= rc.DTMIN) {
+    rc.DELTAT = rc.DTMIN;
+    rc.backstep_possible = 0;
+  } else {
+    rc.backstep_possible = 1;
+  }
+
+  // 3. Counted.
+  ++s.st.NBACK_STEP;
+  ++s.st.NBACK_TOTAL;
+  rc.ITER = 1;
+  s.st.ITLIN_STEP = 0;
+
+  // 4.
+  rc.TIME = rc.TIMEP + rc.DELTAT;
+
+  // 5. The boundary conditions of the new TIME.
+  prescribed_after_backstep(io, LABEL_DIRICHLET_BACKSTEP, ch::dirichlet, ch::listing, ch::dirichlet_log, m, p.IPRT1,
+                            s.pr.dir_store, rc.TIME, dirichlet_outputs(s.pr));
+  prescribed_after_backstep(io, LABEL_NEUMANN_BACKSTEP, ch::neumann, ch::listing, ch::neumann_log, m, p.IPRT1,
+                            s.pr.neu_store, rc.TIME, neumann_outputs(s.pr));
+  if (s.sf.TSFNXT > rc.TIME)
+    sfvbak(s.sf);
+  else
+    sfvrec(s.sf);
+  atm_after_backstep(io, atm_context(s), rc.TIME, s.atm);
+  if (p.routing_active)
+    adrstn(m.NNOD, s.soil.chord_rec.PMIN, h.PNEW, s.atm);
+  else
+    switch_old(m.NNOD, s.soil.chord_rec.PMIN, h.PNEW, s.atm);
+
+  // 6.
+  h.POLD = h.PNEW;
+  weight(m.N, p.TETAF, h.PNEW, h.PTIMEP, h.PTNEW);
+  h.PTOLD = h.PTNEW;
+}
+
+}  // namespace quelm

@@ -1,0 +1,243 @@
+#include "driver/startup.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "capacities.hpp"
+#include "common/check.hpp"
+#include "common/fatal.hpp"
+#include "common/format.hpp"
+#include "driver/surface_diag.hpp"
+#include "input/datin.hpp"
+#include "mesh/mesh3d.hpp"
+#include "mesh/pattern.hpp"
+#include "results/series.hpp"
+
+namespace quelm {
+
+namespace {
+
+const Format F_NTERM("(/,5X,'NTERM (# OF NONZERO TERMS IN SYS. MAT.) = ',I8)");
+const Format F_INITIAL_VOLUME("(/,5X,'INITIAL VOLUME OF WATER IN SUBSURFACE   = ',1PE13.5)");
+const Format F_HSPVEL("('  0   HSPVEL')");
+const Format F_HSPSW("('  0   HSPSW')");
+
+// The matrix pattern of the nonlinear scheme: the upper triangle for Picard,
+// full rows with their row indices for Newton.
+void build_pattern(Channels& io, const RunParams& p, const Mesh& m, Pattern& pat) {
+  int count = 0;
+  PatternError ierr{};
+  if (p.IOPT == 1) {
+    strpic(io, m, pat);
+    chkpic(io, m.N, pat, count, ierr);
+    tetpic(m, pat);
+  } else {
+    strnew(io, m, pat);
+    chknew(io, m.N, pat, count, ierr);
+    tetnew(m, pat);
+    topia(m.N, pat);
+  }
+  io.put(ch::listing, F_NTERM, pat.NTERM);
+}
+
+void size_state(RunState& s) {
+  const Mesh& m = s.mesh;
+  const int N = m.N, NT = m.NT, NNOD = m.NNOD;
+  size_heads(s.heads, N);
+  size_soil_char(s.sc, N, NT, s.soil.IVGHU);
+  // The prescribed rows of one system: a Dirichlet block (the store's slot
+  // size), no seepage nodes in this build, and the surface nodes.
+  size_flow_system(s.sys, N, NNOD, s.pattern.NTERM, cap::MAXDIR, s.params.LUMP);
+  size_nodal_fluxes(s.fluxes, N, cap::MAXDIR);
+  size_normvl(s.nv, s.params.ITUNS);
+  size_velocity(s.vel, N, NT);
+  size_atmospheric(s.atm, NNOD);
+  s.KS.resize(NT);
+  s.KZ.resize(NT);
+  s.KZNOD.resize(N);
+  s.SATSUR.resize(NNOD);
+  s.RECNOD.resize(NNOD);
+}
+
+// Saturated conductivities of every element's material, and the vertical one
+// averaged to the nodes (the free-drainage fluxes read it).
+void conductivities(RunState& s) {
+  const Mesh& m = s.mesh;
+  s.KS.fill(0.0);
+  s.KZ.fill(0.0);
+  s.KZNOD.fill(0.0);
+  const int per_layer = 3 * m.NTRI;
+  for (int e = 1; e <= m.NT; ++e) {
+    const int layer = (e - 1) / per_layer + 1, zone = m.TETRA(5, e);
+    s.KS(e) = s.soil.PERMX(layer, zone);
+    s.KZ(e) = s.soil.PERMZ(layer, zone);
+  }
+  eltnod(m.N, m.NT, m.TP, m.TETRA, s.KZ, s.KZNOD);
+}
+
+// The base-of-mesh free-drainage fluxes at the initial state, and their
+// total as the previous non-atmospheric prescribed flux.
+void initial_free_drainage(RunState& s) {
+  if (s.pr.neu_store.count2d_in_effect() >= 0) return;
+  s.sc.CKRWP = s.sc.CKRW;
+  neumann(s.mesh, s.geometry.ARENOD, s.pr.neu_store, s.sc.CKRW, s.KZNOD, neumann_outputs(s.pr));
+  double total = 0.0;
+  for (int k = 1; k <= s.pr.NQ; ++k) total += s.pr.NEUVAL(k);
+  s.mb.IN_NEUMN.prev = s.mb.ON_NEUMN.prev = 0.0;
+  if (total > 0.0)
+    s.mb.IN_NEUMN.prev = total;
+  else
+    s.mb.ON_NEUMN.prev = total;
+}
+
+void capacity_check(Channels& io, const RunState& s) {
+  const RunParams& p = s.params;
+  const Mesh& m = s.mesh;
+  ProblemSizes z;
+  z.NPRT = p.NPRT;
+  z.NT = m.NT;
+  z.NNOD = m.NNOD;
+  z.NTRI = m.NTRI;
+  z.NZONE = m.NZONE;
+  z.NSTR = m.NSTR;
+  z.NR = p.NR;
+  z.NN1 = static_cast<long long>(m.N) * m.N1;
+  z.NTERM = s.pattern.NTERM;
+  z.NDIR = s.pr.NDIR;
+  z.NNEU = s.pr.NQ;
+  z.NDIR2D = std::max(0, s.pr.dir_store.count2d_in_effect());
+  z.ITUNS = p.ITUNS;
+  z.N = m.N;
+  z.NUMVP = p.NUMVP;
+  z.NQOUT = p.NQOUT;
+  z.NSF = s.sf.NSF;
+  for (int f = 1; f <= s.sf.NSF; ++f) z.NSFNOD.push_back(s.sf.NSFNUM(f));
+  z.NUDN = s.nud.NUDN;
+  z.NUDT = s.nud.NUDT;
+  z.NUDC = 0;
+  z.NLKP = s.soil.tblkup_rec.NLKP;
+  check(io, z);
+}
+
+}  // namespace
+
+void refuse_missing_features(const RunParams& p, const SoilInput& soil) {
+  if (p.IOPT != 1)
+    fatal_error("the Newton scheme (IOPT = " + std::to_string(p.IOPT) +
+                ") is not available in this build; set IOPT to 1 (Picard) in the parameter file");
+  if (soil.IPEAT == 1)
+    fatal_error("peat soil deformation (IPEAT = 1) is not available in this build; set IPEAT to 0 in the soil file");
+  if (p.IVELREC != 0)
+    fatal_error("element faces and face fluxes (IVELREC /= 0) are not available in this build; set IVELREC to 0");
+  if (p.IPRT > 1 && p.VTKFLAG > 0)
+    fatal_error("VTK output (VTKFLAG = " + std::to_string(p.VTKFLAG) +
+                " with IPRT > 1) is not available in this build; set VTKFLAG to 0");
+}
+
+DetoutInput detout_input(const RunState& s, bool initial) {
+  const RunParams& p = s.params;
+  const Mesh& m = s.mesh;
+  DetoutInput d;
+  d.IPEAT = s.soil.IPEAT;
+  d.IPRT = p.IPRT;
+  d.N = m.N;
+  d.NNOD = m.NNOD;
+  d.NSTR = m.NSTR;
+  d.NT = m.NT;
+  d.NSTEP = s.rc.NSTEP;
+  d.TIME = s.rc.TIME;
+  d.NODVP = &p.NODVP;
+  d.NUMVP = p.NUMVP;
+  d.PNEW = &s.heads.PNEW;
+  d.INDE = initial ? &s.materials.INDE0 : &s.materials.INDE;
+  d.DEF = &s.materials.DEF;
+  d.SW = &s.sc.SW;
+  d.CKRW = &s.sc.CKRW;
+  d.UNOD = &s.vel.UNOD;
+  d.VNOD = &s.vel.VNOD;
+  d.WNOD = &s.vel.WNOD;
+  d.UU = &s.vel.UU;
+  d.VV = &s.vel.VV;
+  d.WW = &s.vel.WW;
+  d.X = &m.X;
+  d.Y = &m.Y;
+  d.Z = &m.Z;
+  d.ARENOD = &s.geometry.ARENOD;
+  d.PONDNOD = &s.atm.PONDNOD;
+  d.PNODI = &s.materials.PNODI;
+  d.RECNOD = &s.RECNOD;
+  d.QTRANIE = &s.sys.QTRANIE;
+  d.CONC = nullptr;
+  return d;
+}
+
+void velocities(RunState& s) {
+  const Mesh& m = s.mesh;
+  const Geometry& g = s.geometry;
+  nodelt(m.NT, m.TETRA, s.sc.CKRW, s.sc.CKRWE);
+  vel3d(m.NT, m.TETRA, m.NTRI, s.heads.PNEW, s.soil.PERMX, s.soil.PERMY, s.soil.PERMZ, s.vel.UU, s.vel.VV, s.vel.WW,
+        g.BI, g.CI, g.DI, s.sc.CKRWE, g.VOLUR, g.IVOL);
+  vnod3d(m.N, m.NT, m.TP, m.TETRA, s.vel.UU, s.vel.VV, s.vel.WW, s.vel.UNOD, s.vel.VNOD, s.vel.WNOD);
+}
+
+void start_up(Channels& io, RunState& s) {
+  RunParams& p = s.params;
+  Mesh& m = s.mesh;
+  datin(io, p, m, s.initial, s.soil);
+
+  // One record per DEM cell; the grid input has no cells, so the file is
+  // created empty.
+  io.open_output(ch::cell_txt, "cell.txt");
+  io.close(ch::cell_txt);
+
+  grdsys(io, p, m, s.geometry);
+  if (p.IVELREC != 0)
+    fatal_error("element faces and face fluxes (IVELREC /= 0) are not available in this build; set IVELREC to 0");
+  build_pattern(io, p, m, s.pattern);
+
+  refuse_missing_features(p, s.soil);
+  size_state(s);
+
+  // Initial state, with the two series steps of the output library.
+  inital(io, InitialState{p, m, s.geometry, s.soil, s.initial, s.materials, s.vg_rec, s.sc, s.heads, s.sys, s.pr,
+                          s.sf, s.atm, s.nud, s.st, s.rc});
+  write_diagnostics_header(io, p.routing_active, m.NNOD, 0, s.rc.AREATOT);
+  mbinit(io, s.mb, m.NNOD, s.atm.IFATM, s.atm.ATMACT, s.pr.NQ, s.pr.NEUVAL);
+
+  // Characteristics and stored volume at the initial heads.
+  chvelo(m.N, m.NT, m.NTRI, m.TP, m.TETRA, s.heads.PTIMEP, s.materials.SNODI, s.materials.PNODI, s.soil, s.vg_rec,
+         s.sc.SW, s.sc.CKRW, s.sc.SWE, s.sc.CKRWE);
+  storcal(m.N, s.mb.VOLINI, s.storage_change_sum, 0.0, s.sc.SW, s.materials.PNODI, s.geometry.VOLNOD);
+  s.mb.STORE2 = s.mb.VOLINI;
+  s.sc.CKRWP = s.sc.CKRW;
+
+  if (p.IPRT > 1) velocities(s);
+  conductivities(s);
+  initial_free_drainage(s);
+
+  recharge(m.NNOD, m.NSTR, s.heads.PNEW, s.vel.WNOD, s.geometry.ARENOD, s.rc.DELTAT, true, s.RECNOD, s.mb);
+  if (p.IPRT > 3) {
+    io.put(ch::element_velocity, F_HSPVEL);
+    io.put(ch::nodal_saturation, F_HSPSW);
+  }
+
+  // The snapshot of the initial state, at time 0 before step 1.  (The cell
+  // outputs belong to surface routing.)
+  {
+    DetoutInput d = detout_input(s, true);
+    d.NSTEP = 0;
+    d.TIME = 0.0;
+    detout(io, d, s.SATSUR);
+  }
+
+  capacity_check(io, s);
+
+  write_convergence_header(io, p.IOPT, p.NLRELX, p.KSLOPE, p.TOLUNS, p.TOLSWI, p.L2NORM);
+  write_balance_header(io, s.mb.VOLINI);
+  io.put(ch::listing, F_INITIAL_VOLUME, s.mb.VOLINI);
+
+  write_water_table_header(io);
+  write_cell_discharge_header(io, p.routing_active, 0, p.QOUTCEL, p.NQOUT);
+}
+
+}  // namespace quelm

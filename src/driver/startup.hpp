@@ -1,0 +1,37 @@
+// The start-up of a run: all input, the mesh and its matrix pattern, the
+// initial state and its outputs, the capacity check and the series headers.
+#pragma once
+
+#include "common/iounit.hpp"
+#include "driver/run_state.hpp"
+#include "results/detout.hpp"
+
+namespace quelm {
+
+// In order: datin; "cell.txt"; grdsys; the matrix pattern with its NTERM
+// echo; the refusal of the features this build does not have; the sizing
+// of every array of the run; inital with the diagnostics header and mbinit;
+// the characteristics and stored volume at the initial heads; the initial
+// velocities (IPRT > 1); the element and nodal conductivities KS, KZ, KZNOD;
+// the initial base-of-mesh fluxes; recharge; the snapshot at time 0; check;
+// the headers of the convergence log, the balance series (with the initial
+// volume, also echoed to the run listing), the water-table and the
+// cell-discharge series.  Stops (RunStop) on every input, capacity or
+// feature error, and with status 0 after the mesh export (IPRT1 = 3).
+void start_up(Channels& io, RunState& s);
+
+// The features a subsurface run of this build does not provide stop the run
+// before the initial state, each with a message naming it: the Newton scheme
+// (IOPT /= 1), peat deformation (IPEAT = 1), element faces (IVELREC /= 0) and
+// VTK files (VTKFLAG > 0 with IPRT > 1).  Surface routing, DEM input and
+// transport stop in datin; seepage faces and nudging when their files are read.
+void refuse_missing_features(const RunParams& p, const SoilInput& soil);
+
+// The snapshot input of detout from the run state; at time 0 the initial
+// void ratio stands for the current one.
+DetoutInput detout_input(const RunState& s, bool initial);
+
+// Element Darcy fluxes and their nodal means at the current heads (IPRT > 1).
+void velocities(RunState& s);
+
+}  // namespace quelm
