@@ -1,0 +1,17 @@
+#include "boundary/atmospheric.hpp"
+
+namespace quelm {
+
+void adrstn(int NNOD, double PMIN, RArray1& PNEW, AtmosphericState& atm) {
+  for (int i = 1; i <= NNOD; ++i) {
+    if (atm.IFATM(i) == ATM_NONE || PNEW(i) > PMIN) continue;
+    const double f = atm.ATMPOT(i), e = atm.ATMACT(i);
+    if (f > 0.0 || f > e) {
+      atm.ATMACT(i) = f;
+      atm.IFATM(i) = ATM_FLUX;
+      PNEW(i) = PMIN;
+    }
+  }
+}
+
+}  // namespace quelm

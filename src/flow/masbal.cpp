@@ -1,0 +1,118 @@
+#include "flow/masbal.hpp"
+
+#include "solvers/symslv.hpp"
+
+namespace quelm {
+
+namespace {
+
+constexpr double STEADY_DELTAT = 1.0e+15;
+
+inline void split(double x, FluxGroup& in, FluxGroup& out) {
+  if (x > 0.0)
+    in.cur += x;
+  else
+    out.cur += x;
+}
+
+inline bool head_controlled(int ifatm) { return ifatm == ATM_HEAD || ifatm == ATM_PONDED; }
+
+}  // namespace
+
+void size_nodal_fluxes(NodalFluxes& q, int N, int max_dir) {
+  q.QPNEW.resize(max_dir);
+  q.QPOLD.resize(max_dir);
+  q.BKCFLOW_NODE.resize(N);
+}
+
+void bkpic(int N, int NNOD, double TETAF, const Pattern& pat, const RArray1& COEF1, const RArray1& PDIFF,
+           const RArray1& XT5, const Prescribed& bc, Seepage& sf, AtmosphericState& atm, NodalFluxes& q,
+           RArray1& SCR) {
+  symmv(SCR.span(N), PDIFF.span(N), N, pat.TOPOL.span(N + 1), pat.JA.span(pat.NTERM), COEF1.span(pat.NTERM));
+  for (int i = 1; i <= N; ++i) {
+    SCR(i) -= XT5(i);
+    q.BKCFLOW_NODE(i) = SCR(i);
+  }
+  const double w = 1.0 - TETAF;
+  for (int k = 1; k <= bc.NDIR; ++k) q.QPNEW(k) = (SCR(bc.DIRNOD(k)) - w * q.QPOLD(k)) / TETAF;
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k)
+      if (sf.SFFLAG(k, f) == 1) sf.SFQ(k, f) = (SCR(sf.SFNOD(k, f)) - w * sf.SFQP(k, f)) / TETAF;
+  for (int i = 1; i <= NNOD; ++i)
+    if (head_controlled(atm.IFATM(i))) atm.ATMACT(i) = (SCR(i) - w * atm.ATMOLD(i)) / TETAF;
+}
+
+void stormb(int N, double DELTAT, const RArray1& PNEW, const RArray1& PTIMEP, const RArray1& SWNEW,
+            const RArray1& SWP, const RArray1& SNODI, const RArray1& PNODI, const RArray1& VOLNOD, double& DSTORE,
+            double& factor) {
+  if (!(DELTAT < STEADY_DELTAT)) {
+    DSTORE = 0.0;
+    factor = 1.0;
+    return;
+  }
+  double s = 0.0;
+  for (int i = 1; i <= N; ++i)
+    s += VOLNOD(i) * (PNODI(i) * (SWNEW(i) - SWP(i)) +
+                      SNODI(i) * 0.5 * (SWNEW(i) + SWP(i)) * (PNEW(i) - PTIMEP(i)));
+  DSTORE = s;
+  factor = 0.5 * DELTAT;
+}
+
+void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage& sf, const AtmosphericState& atm,
+            mb_hgraph& mb) {
+  for (FluxGroup* g : {&mb.IA_DIRIC, &mb.OA_DIRIC, &mb.IN_DIRIC, &mb.ON_DIRIC, &mb.IA_NEUMN, &mb.OA_NEUMN,
+                       &mb.IN_NEUMN, &mb.ON_NEUMN, &mb.SEEPAGE, &mb.NUD_IN, &mb.NUD_OUT})
+    g->cur = 0.0;
+  mb.NSEEP_NONNEG = 0;
+  for (int k = 1; k <= bc.NDIR; ++k) split(q.QPNEW(k), mb.IN_DIRIC, mb.ON_DIRIC);
+  for (int k = 1; k <= bc.NQ; ++k) split(bc.NEUVAL(k), mb.IN_NEUMN, mb.ON_NEUMN);
+  for (int i = 1; i <= NNOD; ++i) {
+    const int s = atm.IFATM(i);
+    if (head_controlled(s))
+      split(atm.ATMACT(i), mb.IA_DIRIC, mb.OA_DIRIC);
+    else if (s == ATM_FLUX)
+      split(atm.ATMACT(i), mb.IA_NEUMN, mb.OA_NEUMN);
+  }
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k) {
+      if (sf.SFFLAG(k, f) != 1) continue;
+      mb.SEEPAGE.cur += sf.SFQ(k, f);
+      if (sf.SFQ(k, f) >= 0.0) ++mb.NSEEP_NONNEG;
+    }
+}
+
+void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil,
+            const vg& VG, const Materials& mat, const Heads& h, SoilChar& sc, FlowSystem& sys, const Prescribed& bc,
+            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb) {
+  const int N = m.N;
+  bkpic(N, m.NNOD, TETAF, pat, sys.COEF1, sys.PDIFF, sys.XT5, bc, sf, atm, q, sys.SCR);
+
+  // eta at the previous level and at the iterate, for the consumers of the
+  // nodal and element storage coefficients.
+  chmass(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PTIMEP, mat.SNODI, mat.PNODI, soil, VG, sys.SCR, sc.ETAE);
+  chmass(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc.ETAI, sc.ETAE);
+
+  double factor = 1.0;
+  stormb(N, DELTAT, h.PNEW, h.PTIMEP, sc.SWNEW, sc.SWP, mat.SNODI, mat.PNODI, g.VOLNOD, mb.DSTORE, factor);
+  fluxmb(m.NNOD, bc, q, sf, atm, mb);
+
+  for (FluxGroup* gr : {&mb.IA_DIRIC, &mb.OA_DIRIC, &mb.IN_DIRIC, &mb.ON_DIRIC, &mb.IA_NEUMN, &mb.OA_NEUMN,
+                        &mb.IN_NEUMN, &mb.ON_NEUMN, &mb.SEEPAGE, &mb.NUD_IN, &mb.NUD_OUT})
+    gr->vol = (gr->cur + gr->prev) * factor;
+
+  mb.VIN = mb.IN_NEUMN.vol + mb.IA_NEUMN.vol + mb.IN_DIRIC.vol + mb.IA_DIRIC.vol + mb.NUD_IN.vol;
+  mb.VOUT = mb.OA_DIRIC.vol + mb.ON_DIRIC.vol + mb.OA_NEUMN.vol + mb.ON_NEUMN.vol + mb.SEEPAGE.vol + mb.NUD_OUT.vol;
+  mb.MBE = mb.VIN + mb.VOUT - mb.DSTORE;
+  const double divisor = DELTAT < STEADY_DELTAT ? mb.VIN + mb.VOUT : mb.VIN;
+  mb.REL_MBE = divisor != 0.0 ? 100.0 * mb.MBE / divisor : 0.0;
+}
+
+void storcal(int N, double& total, double& cumulative, double DSTORE, const RArray1& SW, const RArray1& PNODI,
+             const RArray1& VOLNOD) {
+  double s = 0.0;
+  for (int i = 1; i <= N; ++i) s += SW(i) * PNODI(i) * VOLNOD(i);
+  total = s;
+  cumulative += DSTORE;
+}
+
+}  // namespace quelm

@@ -1,0 +1,268 @@
+#include "flow/picard.hpp"
+
+#include <span>
+#include <string>
+
+#include "common/arrays.hpp"
+#include "common/fatal.hpp"
+#include "solvers/symslv.hpp"
+
+namespace quelm {
+
+namespace {
+
+constexpr double RMIN = 1.7e-100;
+
+// CPU categories of the run summary written by one iteration.
+enum Phase : int {
+  CHARACTERISTICS = 0,
+  MATRIX_INIT = 1,
+  LOCAL_ASSEMBLY = 2,
+  RHS = 3,
+  GLOBAL_LHS = 4,
+  BC = 5,
+  SOLVER = 6,
+  RESTORE = 7,
+};
+
+// Times one phase into its category: started on construction, added on stop().
+class PhaseClock {
+ public:
+  explicit PhaseClock(RunStats& s) : s_(s) {}
+  void start() { tim(t_, 1); }
+  void stop(Phase ph) {
+    tim(t_, 2);
+    s_.CPUVEC[static_cast<std::size_t>(ph)] += t_;
+  }
+
+ private:
+  RunStats& s_;
+  float t_ = 0.0F;
+};
+
+}  // namespace
+
+void size_heads(Heads& h, int N) {
+  h.PNEW.resize(N);
+  h.POLD.resize(N);
+  h.PTIMEP.resize(N);
+  h.PTNEW.resize(N);
+  h.PTOLD.resize(N);
+}
+
+void size_flow_system(FlowSystem& sys, int N, int NNOD, int NTERM, int max_fixed, int LUMP) {
+  sys.COEF1.resize(NTERM);
+  sys.COEF2.resize(NTERM);
+  sys.COEF4.resize(NTERM);
+  sys.COEF5.resize(NTERM);
+  sys.TNOTI.resize(N);
+  sys.XT5.resize(N);
+  sys.PDIFF.resize(N);
+  sys.QTRANIE.resize(N);
+  sys.SCR.resize(5 * N);
+  sys.NUMDIR = 0;
+  sys.NODDIR.resize(max_fixed + NNOD);
+  sys.LHSDIR.resize(max_fixed);
+  sys.LHSATM.resize(NNOD);
+  locmas(LUMP, sys.LMASS);
+}
+
+void locmas(int LUMP, RArray2& LMASS) {
+  LMASS.resize(4, 4);
+  const double diag = LUMP != 0 ? 0.25 : 0.1;
+  const double off = LUMP != 0 ? 0.0 : 0.05;
+  for (int j = 1; j <= 4; ++j)
+    for (int k = 1; k <= 4; ++k) LMASS(j, k) = j == k ? diag : off;
+}
+
+void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
+            const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4) {
+  const int per_layer = 3 * m.NTRI;
+  double* c1 = COEF1.data();
+  double* c2 = COEF2.data();
+  double* c4 = COEF4.data();
+  double lm[4][4];
+  for (int j = 0; j < 4; ++j)
+    for (int k = 0; k < 4; ++k) lm[j][k] = LMASS(j + 1, k + 1);
+  for (int e = 1; e <= m.NT; ++e) {
+    const int layer = (e - 1) / per_layer + 1;
+    const int zone = m.TETRA(5, e);
+    const double vr = g.VOLUR(e) * sc.CKRWE(e);
+    const double kx = soil.PERMX(layer, zone) * vr, ky = soil.PERMY(layer, zone) * vr,
+                 kz = soil.PERMZ(layer, zone) * vr;
+    const double et1v = sc.ET1E(e) * g.VOLU(e), pelv = PEL(e) * g.VOLU(e);
+    const std::span<const double> b = g.BI.column(e), c = g.CI.column(e), d = g.DI.column(e);
+    for (int j = 0; j < 4; ++j) {
+      for (int k = j; k < 4; ++k) {
+        const int p = pat.TETJA(j + 1, k + 1, e) - 1;
+        c1[p] += kx * b[j] * b[k] + ky * c[j] * c[k] + kz * d[j] * d[k];
+        c2[p] += et1v * lm[j][k];
+        c4[p] += pelv * lm[j][k];
+      }
+    }
+  }
+}
+
+void rhspic(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, const RArray1& COEF2,
+            const RArray1& COEF4, const Heads& h, const SoilChar& sc, RArray1& TNOTI) {
+  const double rdt = 1.0 / DELTAT;
+  const int* topol = pat.TOPOL.data();
+  const int* ja = pat.JA.data();
+  const double *k = COEF1.data(), *me = COEF2.data(), *mp = COEF4.data();
+  const double *pt = h.PTNEW.data(), *pn = h.PNEW.data(), *pp = h.PTIMEP.data();
+  const double *sn = sc.SWNEW.data(), *sp = sc.SWP.data();
+  double* t = TNOTI.data();
+  for (int i = 0; i < N; ++i) t[i] = 0.0;
+  // Each stored position (i, j), j > i, acts on row i with column j and on
+  // row j with column i; the storage terms carry 1/DELTAT.
+  for (int i = 0; i < N; ++i) {
+    const double dpi = (pn[i] - pp[i]) * rdt, dsi = (sn[i] - sp[i]) * rdt;
+    const int d = topol[i] - 1;
+    double row = k[d] * pt[i] + me[d] * dpi + mp[d] * dsi;
+    for (int q = d + 1; q < topol[i + 1] - 1; ++q) {
+      const int j = ja[q] - 1;
+      row += k[q] * pt[j] + me[q] * (pn[j] - pp[j]) * rdt + mp[q] * (sn[j] - sp[j]) * rdt;
+      t[j] -= k[q] * pt[i] + me[q] * dpi + mp[q] * dsi;
+    }
+    t[i] -= row;
+  }
+}
+
+void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL, const RArray1& ET2,
+            const RArray1& COEF2, const RArray1& COEF4, RArray1& COEF5, RArray1& COEF1) {
+  for (int i = 1; i <= N; ++i) COEF5(TOPOL(i)) = COEF4(TOPOL(i)) * ET2(i);
+  const double rdt = 1.0 / DELTAT;
+  double* c1 = COEF1.data();
+  const double *c2 = COEF2.data(), *c5 = COEF5.data();
+  for (int p = 0; p < NTERM; ++p) c1[p] = TETAF * c1[p] + c2[p] * rdt + c5[p] * rdt;
+}
+
+void rhsgrv(const Mesh& m, const Geometry& g, const SoilInput& soil, const RArray1& CKRWE, RArray1& TNOTI) {
+  const int per_layer = 3 * m.NTRI;
+  for (int e = 1; e <= m.NT; ++e) {
+    const int layer = (e - 1) / per_layer + 1;
+    const double w = soil.PERMZ(layer, m.TETRA(5, e)) * CKRWE(e) * g.IVOL(e);
+    for (int j = 1; j <= 4; ++j) TNOTI(m.TETRA(j, e)) -= w * g.DI(j, e);
+  }
+}
+
+namespace {
+
+// Appends row i to NODDIR, refusing a list longer than its capacity.
+inline void add_fixed_row(FlowSystem& sys, int i) {
+  if (sys.NUMDIR >= sys.NODDIR.size())
+    fatal_error("more prescribed-head rows in one linear system than the " + std::to_string(sys.NODDIR.size()) +
+                " the system was sized for");
+  sys.NODDIR(++sys.NUMDIR) = i;
+}
+
+// Saved diagonals of Dirichlet and seepage rows go to LHSDIR, in NODDIR order.
+inline void hold_row(FlowSystem& sys, const IArray1& TOPOL, int i) {
+  add_fixed_row(sys, i);
+  if (sys.NUMDIR > sys.LHSDIR.size())
+    fatal_error("more Dirichlet and seepage-face rows in one linear system than the " +
+                std::to_string(sys.LHSDIR.size()) + " the system was sized for");
+  const int d = TOPOL(i);
+  sys.TNOTI(i) = 0.0;
+  sys.LHSDIR(sys.NUMDIR) = sys.COEF1(d);
+  sys.COEF1(d) = PRESCRIBED_PENALTY;
+}
+
+}  // namespace
+
+void bcpic(int NNOD, double TETAF, const IArray1& TOPOL, const Prescribed& bc, const Seepage& sf,
+           const AtmosphericState& atm, FlowSystem& sys) {
+  sys.NUMDIR = sys.NDIRSF = 0;
+  for (int k = 1; k <= bc.NDIR; ++k) hold_row(sys, TOPOL, bc.DIRNOD(k));
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k)
+      if (sf.SFFLAG(k, f) == 1) hold_row(sys, TOPOL, sf.SFNOD(k, f));
+  sys.NDIRSF = sys.NUMDIR;
+  for (int i = 1; i <= NNOD; ++i) {
+    if (atm.IFATM(i) != ATM_HEAD && atm.IFATM(i) != ATM_PONDED) continue;
+    sys.TNOTI(i) = 0.0;
+    add_fixed_row(sys, i);
+    sys.LHSATM(i) = sys.COEF1(TOPOL(i));
+    sys.COEF1(TOPOL(i)) = PRESCRIBED_PENALTY;
+  }
+  for (int k = 1; k <= bc.NQ; ++k) sys.TNOTI(bc.NEUNOD(k)) += bc.NEUVAL(k);
+  for (int i = 1; i <= NNOD; ++i)
+    if (atm.IFATM(i) == ATM_FLUX) sys.TNOTI(i) += TETAF * atm.ATMACT(i) + (1.0 - TETAF) * atm.ATMOLD(i);
+  const int N = sys.TNOTI.size();
+  for (int i = 1; i <= N; ++i) sys.TNOTI(i) -= sys.QTRANIE(i);
+}
+
+void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage& sf, const AtmosphericState& atm,
+            Heads& h, FlowSystem& sys) {
+  // Heads in the order of the lists (a node listed twice keeps its later head).
+  for (int k = 1; k <= bc.NDIR; ++k) h.PNEW(bc.DIRNOD(k)) = bc.DIRVAL(k);
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k)
+      if (sf.SFFLAG(k, f) == 1) h.PNEW(sf.SFNOD(k, f)) = 0.0;
+  for (int i = 1; i <= NNOD; ++i)
+    if (atm.IFATM(i) == ATM_HEAD || atm.IFATM(i) == ATM_PONDED) h.PNEW(i) = h.POLD(i);
+  // Diagonals in the reverse order of the saves: the first save of a row
+  // holds its true diagonal, and it is restored last.
+  for (int i = NNOD; i >= 1; --i)
+    if (atm.IFATM(i) == ATM_HEAD || atm.IFATM(i) == ATM_PONDED) sys.COEF1(TOPOL(i)) = sys.LHSATM(i);
+  for (int k = sys.NDIRSF; k >= 1; --k) sys.COEF1(TOPOL(sys.NODDIR(k))) = sys.LHSDIR(k);
+}
+
+void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
+            const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
+            const Prescribed& bc, const AtmosphericState& atm, const Seepage& sf, RunStats& stats, int& ITLIN,
+            int& lsfail) {
+  const int N = m.N, NTERM = pat.NTERM;
+  PhaseClock clock(stats);
+
+  if (soil.IPEAT != 0) fatal_error("peat soil deformation (IPEAT = 1) is not available in this build");
+  clock.start();
+  picuns(N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI, soil,
+         VG, sc, mat.PEL);
+  clock.stop(CHARACTERISTICS);
+
+  clock.start();
+  init0r(NTERM, sys.COEF1);
+  init0r(NTERM, sys.COEF2);
+  init0r(NTERM, sys.COEF4);
+  init0r(NTERM, sys.COEF5);
+  clock.stop(MATRIX_INIT);
+
+  clock.start();
+  asspic(m, g, pat, soil, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4);
+  clock.stop(LOCAL_ASSEMBLY);
+
+  clock.start();
+  rhspic(N, DELTAT, pat, sys.COEF1, sys.COEF2, sys.COEF4, h, sc, sys.TNOTI);
+  clock.stop(RHS);
+
+  clock.start();
+  cfmatp(N, NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.ET2, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1);
+  clock.stop(GLOBAL_LHS);
+
+  clock.start();
+  rhsgrv(m, g, soil, sc.CKRWE, sys.TNOTI);
+  // Nudging source terms join here once nudging is part of the build.
+  vcopyr(N, sys.XT5, sys.TNOTI);
+  bcpic(m.NNOD, p.TETAF, pat.TOPOL, bc, sf, atm, sys);
+  clock.stop(BC);
+
+  clock.start();
+  symslv(io, ch::listing, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN, sys.NODDIR.span(sys.NUMDIR),
+         pat.JA.span(NTERM), pat.TOPOL.span(N + 1), sys.PDIFF.span(N), sys.TNOTI.span(N), sys.COEF1.span(NTERM),
+         sys.COEF2.span(NTERM), sys.SCR.span(5 * N));
+  clock.stop(SOLVER);
+  stats.ITLIN_STEP += ITLIN;
+  stats.ITLIN_TOTAL += ITLIN;
+  lsfail = ITLIN >= p.ITMXCG ? 1 : 0;
+  stats.NLSFAIL += lsfail;
+
+  clock.start();
+  double* pn = h.PNEW.data();
+  const double* pd = sys.PDIFF.data();
+  for (int i = 0; i < N; ++i) pn[i] += pd[i];
+  shlpic(m.NNOD, pat.TOPOL, bc, sf, atm, h, sys);
+  clock.stop(RESTORE);
+}
+
+}  // namespace quelm

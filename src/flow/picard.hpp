@@ -1,0 +1,134 @@
+// One Picard iteration of a time step of the 3-D Richards equation in
+// pressure head: the soil characteristics at the current iterate, the
+// symmetric finite-element system for the head increment in its
+// mass-conservative form (the storage change as a difference of
+// saturations, the saturation slope only in the matrix), the boundary
+// conditions, the solve, the update of the heads and the restore of the
+// matrix entries the prescribed heads overwrote.
+//
+// Matrices live on the symmetric pattern (upper triangle, diagonal first in
+// each row) and are assembled through TETJA, so assembly never searches.
+// Prescribed-head rows (Dirichlet nodes, seepage nodes at zero head,
+// head-controlled surface nodes) get a zero right-hand side and the penalty
+// diagonal 1.0E-9*RMAX, which drives their increment to zero; the restore
+// puts their heads and diagonals back, so that afterwards COEF1 is the
+// system matrix without penalties, as the flux back-calculation needs.
+#pragma once
+
+#include "boundary/atmospheric.hpp"
+#include "boundary/prescribed.hpp"
+#include "boundary/seepage.hpp"
+#include "common/farray.hpp"
+#include "common/iounit.hpp"
+#include "common/mb_hgraph.hpp"
+#include "common/soil_records.hpp"
+#include "flow/characteristics.hpp"
+#include "input/params.hpp"
+#include "mesh/mesh.hpp"
+
+namespace quelm {
+
+// The penalty diagonal of a prescribed-head row: 1.0E-9 * RMAX.
+inline constexpr double PRESCRIBED_PENALTY = 1.0e-9 * 1.7e+100;
+
+// Pressure heads per node 1..N.
+struct Heads {
+  RArray1 PNEW;    // current iterate; the new time level once the step converged
+  RArray1 POLD;    // previous iterate
+  RArray1 PTIMEP;  // previous time level
+  RArray1 PTNEW;   // TETAF*PNEW + (1 - TETAF)*PTIMEP, where the characteristics are evaluated
+  RArray1 PTOLD;   // PTNEW of the previous iterate (reference head of chord slopes)
+};
+void size_heads(Heads& h, int N);
+
+// The linear system of the subsurface flow and its work arrays, sized once
+// at start-up.
+struct FlowSystem {
+  // NTERM values on the symmetric pattern
+  RArray1 COEF1;  // stiffness K, then the system matrix A
+  RArray1 COEF2;  // elastic storage matrix Me; the solver's factor after the solve
+  RArray1 COEF4;  // porosity-weighted mass matrix
+  RArray1 COEF5;  // diagonal slope term: COEF4 diagonal * ET2
+  // per node 1..N
+  RArray1 TNOTI;    // right-hand side (the residual of the current iterate)
+  RArray1 XT5;      // TNOTI before the boundary conditions, for the flux back-calculation
+  RArray1 PDIFF;    // head increment of the last solve
+  RArray1 QTRANIE;  // root-uptake sink (positive: water taken out), 0 without vegetation
+  RArray1 SCR;      // 5*N scratch (solver vectors; nodal fluxes and storage in the balance)
+  // prescribed-head rows of the current system
+  int NUMDIR = 0;
+  IArray1 NODDIR;  // rows held at prescribed head: DIRNOD, seepage nodes at zero head, head-controlled surface nodes
+  int NDIRSF = 0;  // leading rows of NODDIR that are Dirichlet or seepage rows
+  RArray1 LHSDIR;  // diagonal of each of those rows before its penalty
+  RArray1 LHSATM;  // per surface node 1..NNOD: diagonal before the penalty
+  RArray2 LMASS;   // (4, 4) local mass matrix over the element volume, from locmas
+};
+
+// Sizes every array of sys for N nodes below NNOD surface nodes on a pattern
+// of NTERM positions.  max_fixed bounds the Dirichlet entries plus the
+// seepage-face nodes of one system (NODDIR holds max_fixed + NNOD rows).
+// LMASS is built from LUMP.
+void size_flow_system(FlowSystem& sys, int N, int NNOD, int NTERM, int max_fixed, int LUMP);
+
+// Local mass matrix of a linear tetrahedron divided by its volume: lumped
+// (LUMP /= 0) 0.25 on the diagonal, 0 elsewhere; consistent (LUMP = 0) 0.1
+// on the diagonal and 0.05 elsewhere.  LMASS is sized (4, 4).
+void locmas(int LUMP, RArray2& LMASS);
+
+// Element loop: for every tetrahedron e and local pair j <= k at position
+// TETJA(j, k, e)
+//   COEF1 += VOLUR*CKRWE*(Kx BIj BIk + Ky CIj CIk + Kz DIj DIk)
+//   COEF2 += ET1E*VOLU*LMASS(j, k)
+//   COEF4 += PEL*VOLU*LMASS(j, k)
+// with Kx, Ky, Kz the PERMX, PERMY, PERMZ of the element's (layer, zone).
+// The three arrays must be zero on entry (they are accumulated).
+void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
+            const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4);
+
+// Residual of the current iterate with the stored symmetric matrices applied
+// to both triangles (COEF1 still the stiffness K):
+//   TNOTI = -[K PTNEW + Me (PNEW - PTIMEP)/DELTAT + Mphi (SWNEW - SWP)/DELTAT]
+void rhspic(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, const RArray1& COEF2,
+            const RArray1& COEF4, const Heads& h, const SoilChar& sc, RArray1& TNOTI);
+
+// System matrix: COEF5 := COEF4 diagonal * ET2 (diagonal only, whatever the
+// lumping), then COEF1 := TETAF*COEF1 + (COEF2 + COEF5)/DELTAT at every
+// position.
+void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL, const RArray1& ET2,
+            const RArray1& COEF2, const RArray1& COEF4, RArray1& COEF5, RArray1& COEF1);
+
+// Gravity: TNOTI(node j) -= Kz*CKRWE*DI(j)*IVOL for every element and local node.
+void rhsgrv(const Mesh& m, const Geometry& g, const SoilInput& soil, const RArray1& CKRWE, RArray1& TNOTI);
+
+// Boundary conditions, in order: the Dirichlet rows (NODDIR starts with
+// DIRNOD, NUMDIR = NDIR), the seepage nodes at zero head and the
+// head-controlled surface nodes (IFATM 1, 2) appended to NODDIR, each with a
+// zero right-hand side, its diagonal saved and the penalty diagonal; then the
+// prescribed fluxes NEUVAL, the time-weighted flux TETAF*ATMACT + (1 -
+// TETAF)*ATMOLD of the flux-controlled surface nodes, and the root-uptake
+// sink.  More prescribed rows than NODDIR holds stops the run.
+void bcpic(int NNOD, double TETAF, const IArray1& TOPOL, const Prescribed& bc, const Seepage& sf,
+           const AtmosphericState& atm, FlowSystem& sys);
+
+// Restore after the update of the heads: Dirichlet nodes get exactly DIRVAL,
+// seepage nodes at zero head 0, head-controlled surface nodes the head they
+// entered the iteration with (POLD); every diagonal bcpic overwrote gets its
+// saved value back (in the reverse order of the saves, so a row listed twice
+// still ends with its own diagonal).
+void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage& sf, const AtmosphericState& atm,
+            Heads& h, FlowSystem& sys);
+
+// One Picard iteration (steps timed into stats.CPUVEC): characteristics
+// (picuns) [1]; zeroing of COEF1, COEF2, COEF4, COEF5 [2]; asspic [3]; rhspic
+// [4]; cfmatp [5]; rhsgrv, the copy TNOTI -> XT5 and bcpic [6]; symslv [7];
+// PNEW += PDIFF and shlpic [8].  Reads p.TETAF, p.KSLOPE, p.ITMXCG, p.TOLCG;
+// DELTAT is the current step.  Returns ITLIN, the iterations of this solve,
+// added to stats.ITLIN_STEP and stats.ITLIN_TOTAL; lsfail = 1 when ITLIN
+// reached ITMXCG (stats.NLSFAIL counts it), else 0.  Writes mat.PEL (element
+// porosity of the characteristics).
+void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
+            const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
+            const Prescribed& bc, const AtmosphericState& atm, const Seepage& sf, RunStats& stats, int& ITLIN,
+            int& lsfail);
+
+}  // namespace quelm

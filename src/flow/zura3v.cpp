@@ -1,0 +1,233 @@
+#include "flow/zura3v.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "capacities.hpp"
+#include "common/arrays.hpp"
+#include "common/fatal.hpp"
+#include "common/format.hpp"
+
+namespace quelm {
+
+namespace {
+
+const Format F_LINEAR_HEADER("(/,'      LINEAR SOLVER CONVERGENCE BEHAVIOR',/,' iter       residual  real residual')");
+const Format F_NONLINEAR_HEADER(
+    "(/,'                     NONLINEAR CONVERGENCE BEHAVIOR ',"
+    "/,' iter- convergence error norms  node    PNEW at',"
+    "'    POLD at  residual error norms',"
+    "/,' ation         PL2      PIKMAX IKMAX      IKMAX',"
+    "'      IKMAX        FL2       FINF')");
+const Format F_ITERATION("(I6,2(1PE12.4),I6,2(1PE11.2),2(1PE11.3))");
+const Format F_CONVERGENCE_LOG("(2I6,2(1PE10.3),I6,2(1PE10.2),2(1PE10.3))");
+const Format F_NOT_ACHIEVED("(1X,'CONVERGENCE NOT ACHIEVED IN ',I4,' ITERATIONS')");
+const Format F_BACKSTEP("(1X,'>>> BACK-STEPPING...')");
+const Format F_NO_BACKSTEP("(1X,'>>> NO BACK-STEPPING POSSIBLE -- SIMULATION WILL ','TERMINATE')");
+const Format F_ACHIEVED("(1X,'CONVERGENCE ACHIEVED IN ',I4,' ITERATIONS')");
+
+// CPU categories written here: the head-change measure with the relaxation,
+// and the balance with the switching and the seepage faces.
+constexpr std::size_t CPU_DIFMAX = 7, CPU_BALANCE = 8;
+
+// The signed value of largest magnitude of PNEW - POLD and its node, the
+// later node on ties.
+inline void largest_change(int N, const double* pn, const double* po, double& d, int& node) {
+  double amax = 0.0;
+  d = 0.0;
+  node = N;
+  for (int i = 0; i < N; ++i) {
+    const double di = pn[i] - po[i];
+    if (std::fabs(di) >= amax) {
+      amax = std::fabs(di);
+      d = di;
+      node = i + 1;
+    }
+  }
+}
+
+inline double change_measure(const RunParams& p, const ChangeNorms& cn) { return p.L2NORM != 0 ? cn.PL2 : cn.PINF; }
+
+}  // namespace
+
+void size_normvl(normvl& nv, int ITUNS) {
+  const int n = std::max(ITUNS, cap::MAXIT);
+  nv.PIKMAX.resize(n);
+  nv.PNEW.resize(n);
+  nv.POLD.resize(n);
+  nv.PL2.resize(n);
+  nv.FINF.resize(n);
+  nv.FL2.resize(n);
+  nv.IKMAX.resize(n);
+}
+
+void weight(int N, double TETAF, const RArray1& PNEW, const RArray1& PTIMEP, RArray1& PTNEW) {
+  for (int i = 1; i <= N; ++i) PTNEW(i) = TETAF * PNEW(i) + (1.0 - TETAF) * PTIMEP(i);
+}
+
+void relax(int N, double OMEGA, RArray1& PNEW, const RArray1& POLD) {
+  for (int i = 1; i <= N; ++i) PNEW(i) = OMEGA * PNEW(i) + (1.0 - OMEGA) * POLD(i);
+}
+
+void relxom(int N, int ITER, const RArray1& PNEW, const RArray1& POLD, const normvl& nv, double& OMEGA) {
+  if (ITER <= 1) {
+    OMEGA = 1.0;
+    return;
+  }
+  double d = 0.0;
+  int node = 0;
+  largest_change(N, PNEW.data(), POLD.data(), d, node);
+  const double last = nv.PIKMAX(ITER - 1) * OMEGA;
+  if (last == 0.0) {
+    OMEGA = 1.0;
+    return;
+  }
+  const double x = d / last;
+  OMEGA = x >= -1.0 ? (3.0 + x) / (3.0 + std::fabs(x)) : 0.5 / std::fabs(x);
+}
+
+void norms(int N, const RArray1& PNEW, const RArray1& POLD, const RArray1& TNOTI, ChangeNorms& cn) {
+  largest_change(N, PNEW.data(), POLD.data(), cn.PIKMAX, cn.IKMAX);
+  cn.PINF = std::fabs(cn.PIKMAX);
+  double s = 0.0, f2 = 0.0, finf = 0.0;
+  const double *pn = PNEW.data(), *po = POLD.data(), *t = TNOTI.data();
+  for (int i = 0; i < N; ++i) {
+    const double d = pn[i] - po[i];
+    s += d * d;
+    f2 += t[i] * t[i];
+    finf = std::max(finf, std::fabs(t[i]));
+  }
+  cn.PL2 = std::sqrt(s);
+  cn.FINF = finf;
+  cn.FL2 = std::sqrt(f2);
+}
+
+void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, double PMIN, bool routing_active,
+            RArray1& PNEW, const RArray1& POLD, const RArray1& TNOTI, AtmosphericState& atm, Seepage& sf,
+            normvl& nv, ChangeNorms& cn, int& seepage_nochange, RunStats& stats) {
+  const int N = PNEW.size();
+  float t = 0.0F;
+  tim(t, 1);
+  norms(N, PNEW, POLD, TNOTI, cn);
+  nv.PIKMAX(ITER) = cn.PIKMAX;
+  nv.IKMAX(ITER) = cn.IKMAX;
+  nv.PNEW(ITER) = PNEW(cn.IKMAX);
+  nv.POLD(ITER) = POLD(cn.IKMAX);
+  nv.PL2(ITER) = cn.PL2;
+  nv.FINF(ITER) = cn.FINF;
+  nv.FL2(ITER) = cn.FL2;
+  tim(t, 2);
+  stats.CPUVEC[CPU_DIFMAX] += t;
+
+  io.put(ch::console, F_ITERATION, ITER, cn.PL2, cn.PIKMAX, cn.IKMAX, nv.PNEW(ITER), nv.POLD(ITER), cn.FL2, cn.FINF);
+  io.put(ch::convergence, F_CONVERGENCE_LOG, ITER, ITLIN, cn.PL2, cn.PINF, cn.IKMAX, nv.PNEW(ITER), nv.POLD(ITER),
+         cn.FL2, cn.FINF);
+
+  tim(t, 1);
+  if (p.TOLSWI >= change_measure(p, cn)) {
+    // With the surface routing on, the switching of the ponded and
+    // saturated nodes goes with the routing exchange (switch), which is not
+    // part of this build: the nodes keep their state through the iteration.
+    if (!routing_active) switch_old(NNOD, PMIN, PNEW, atm);
+  }
+  seepage_nochange = 1;
+  if (sf.NSF >= 1) {
+    if (p.ISFONE != 0) {
+      io.list(ch::console, "CHANGE CODE IN conver", "FOR ISFONE=1");
+      fatal_error("");
+    }
+    // The seepage-face update (extall) counts the nodes that change state;
+    // none changing sets seepage_nochange, any clears it and is counted.
+    fatal_error("seepage faces (NSF >= 1) are not available in this build");
+  }
+  tim(t, 2);
+  stats.CPUVEC[CPU_BALANCE] += t;
+}
+
+void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
+            const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
+            NodalFluxes& q, const Prescribed& bc, AtmosphericState& atm, Seepage& sf, mb_hgraph& mb,
+            RunStats& stats, normvl& nv, NonlinearStep& st) {
+  if (p.IOPT != 1) fatal_error("only the Picard scheme (IOPT = 1) is available in this build");
+  float tstep = 0.0F, t = 0.0F;
+  tim(tstep, 1);
+  const int N = m.N;
+  const double PMIN = soil.chord_rec.PMIN;
+  const bool seepage_check = p.ISFCVG == 1 && sf.NSF >= 1;
+  if (nv.PIKMAX.size() < std::max(p.ITUNS, 1)) size_normvl(nv, p.ITUNS);
+
+  io.put(ch::listing, F_LINEAR_HEADER);
+  io.put(ch::console, F_NONLINEAR_HEADER);
+
+  st.OMEGA = p.OMEGA;
+  st.ITER = 1;
+  for (;;) {
+    st.backstep = 0;
+    st.terminate = 0;
+    picard(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, st.ITLIN, st.lsfail);
+
+    tim(t, 1);
+    masbal(p.TETAF, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, sf, atm, q, mb);
+    tim(t, 2);
+    stats.CPUVEC[CPU_BALANCE] += t;
+
+    tim(t, 1);
+    if (p.NLRELX == 1) {
+      relax(N, st.OMEGA, h.PNEW, h.POLD);
+    } else if (p.NLRELX == 2) {
+      relxom(N, st.ITER, h.PNEW, h.POLD, nv, st.OMEGA);
+      relax(N, st.OMEGA, h.PNEW, h.POLD);
+    }
+    tim(t, 2);
+    stats.CPUVEC[CPU_DIFMAX] += t;
+
+    conver(io, p, st.ITER, st.ITLIN, m.NNOD, PMIN, st.routing_active, h.PNEW, h.POLD, sys.TNOTI, atm, sf, nv,
+           st.norms, st.seepage_nochange, stats);
+
+    const ChangeNorms& cn = st.norms;
+    st.iterations_left = st.ITER < p.ITUNS ? 1 : 0;
+    // A norm that is not a number counts as divergence: nothing after it
+    // could converge.
+    st.diverged = !(cn.PL2 < p.ERNLMX) || !(cn.PINF < p.ERNLMX) || !(cn.FL2 < p.ERNLMX) || !(cn.FINF < p.ERNLMX);
+    st.converged = change_measure(p, cn) <= p.TOLUNS ? 1 : 0;
+
+    if (st.lsfail != 0 || st.diverged != 0 || st.ITER >= p.ITUNS) break;
+    if (st.converged != 0 && (!seepage_check || st.seepage_nochange != 0)) break;
+
+    for (int f = 1; f <= sf.NSF; ++f)
+      for (int k = 1; k <= sf.NSFNUM(f); ++k) sf.SFFLAGP(k, f) = sf.SFFLAG(k, f);
+    vcopyr(N, h.POLD, h.PNEW);
+    vcopyr(N, h.PTOLD, h.PTNEW);
+    weight(N, p.TETAF, h.PNEW, h.PTIMEP, h.PTNEW);
+    ++st.ITER;
+  }
+
+  stats.NITERT += st.ITER;
+  io.put(ch::listing, F_NONLINEAR_HEADER);
+  for (int it = 1; it <= st.ITER; ++it)
+    io.put(ch::listing, F_ITERATION, it, nv.PL2(it), nv.PIKMAX(it), nv.IKMAX(it), nv.PNEW(it), nv.POLD(it), nv.FL2(it),
+           nv.FINF(it));
+
+  const bool failed = st.lsfail != 0 || st.diverged != 0 || st.converged == 0 ||
+                      (seepage_check && st.seepage_nochange == 0);
+  if (failed) {
+    io.put(ch::listing, F_NOT_ACHIEVED, st.ITER);
+    io.put(ch::console, F_NOT_ACHIEVED, st.ITER);
+    if (st.backstep_possible != 0) {
+      io.put(ch::listing, F_BACKSTEP);
+      st.backstep = 1;
+    } else {
+      io.put(ch::listing, F_NO_BACKSTEP);
+      st.terminate = 1;
+    }
+  } else {
+    io.put(ch::listing, F_ACHIEVED, st.ITER);
+    io.put(ch::console, F_ACHIEVED, st.ITER);
+  }
+
+  tim(tstep, 2);
+  st.cpu = tstep;
+  stats.CPU_NONLIN += tstep;
+}
+
+}  // namespace quelm
