@@ -1,0 +1,350 @@
+// One Picard iteration on a catchment-sized mesh: a structured surface of
+// 179 x 180 nodes (63,724 triangles) over 5 layers, 193,320 nodes and
+// 955,860 tetrahedra, built with the mesh routines as the run builds it.
+// The soil is van Genuchten with the water table 3 below the surface, rain
+// on every surface node and a prescribed head, half a metre below the
+// hydrostatic one, along the base of one edge, so that every phase has real
+// work to do.
+//
+// Reported, each on its own:
+//   BM_Characteristics   picuns (nodal and element soil characteristics)
+//   BM_ZeroMatrices      zeroing COEF1, COEF2, COEF4, COEF5
+//   BM_LocalAssembly     asspic (element loop through TETJA)
+//   BM_Residual          rhspic
+//   BM_GlobalLhs         cfmatp
+//   BM_BoundaryTerms     rhsgrv, the copy into XT5, bcpic (and the restore shlpic)
+//   BM_Solve             symslv at TOLCG = 1E-10, with its iteration count and
+//                        the time per conjugate-gradient iteration (factor
+//                        included)
+//   BM_CgIteration       one conjugate-gradient iteration alone, from the
+//                        difference of two solves with fixed iteration limits
+//   BM_PicardIteration   the whole of picard, with the share of each phase as
+//                        the run summary's CPU categories measure it
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "boundary/atmospheric.hpp"
+#include "boundary/prescribed.hpp"
+#include "boundary/seepage.hpp"
+#include "common/arrays.hpp"
+#include "common/iounit.hpp"
+#include "common/mb_hgraph.hpp"
+#include "common/soil_records.hpp"
+#include "flow/characteristics.hpp"
+#include "flow/chparm.hpp"
+#include "flow/picard.hpp"
+#include "input/params.hpp"
+#include "mesh/geometry.hpp"
+#include "mesh/grid_input.hpp"
+#include "mesh/materials.hpp"
+#include "mesh/mesh.hpp"
+#include "mesh/mesh3d.hpp"
+#include "mesh/pattern.hpp"
+#include "solvers/symslv.hpp"
+
+namespace {
+
+using namespace quelm;
+
+constexpr int NX = 179, NY = 180, LAYERS = 5;
+constexpr double DELTAT = 0.05, RMIN = 1.7e-100;
+
+std::string workdir() {
+  std::string t = (std::filesystem::temp_directory_path() / "quelm-bench-XXXXXX").string();
+  if (!mkdtemp(t.data())) return ".";
+  std::filesystem::create_directories(t + "/output");
+  return t;
+}
+
+RArray2 per_layer(double top, double factor) {
+  RArray2 a(LAYERS, 1);
+  double v = top;
+  for (int l = 1; l <= LAYERS; ++l, v *= factor) a(l, 1) = v;
+  return a;
+}
+
+struct Problem {
+  std::string dir = workdir();
+  Channels io{dir};
+  RunParams p;
+  Mesh m;
+  Geometry g;
+  Pattern pat;
+  SoilInput soil;
+  vg VG;
+  Materials mat;
+  SoilChar sc;
+  Heads h;
+  FlowSystem sys;
+  Prescribed bc;
+  AtmosphericState atm;
+  Seepage sf;
+  RunStats stats;
+  RArray1 start;  // PNEW at the start of the iteration
+
+  Problem() {
+    io.open_output(ch::listing, "/dev/null");
+    p.IOPT = 1;
+    p.TETAF = 1.0;
+    p.LUMP = 1;
+    p.KSLOPE = 0;
+    p.ITMXCG = 1000;
+    p.TOLCG = 1e-10;
+    surface();
+    grdsys(io, p, m, g);
+    strpic(io, m, pat);
+    tetpic(m, pat);
+
+    soil.IVGHU = 0;
+    soil.PERMX = soil.PERMY = per_layer(2.0, 0.6);
+    soil.PERMZ = per_layer(1.0, 0.5);
+    soil.POROS = per_layer(0.45, 0.95);
+    soil.ELSTOR = per_layer(1e-3, 1.0);
+    soil.VGNCELL = per_layer(1.8, 1.0);
+    soil.VGRMCCELL = per_layer(0.05, 1.0);
+    soil.VGPSATCELL = per_layer(-1.2, 1.0);
+    soil.chord_rec.PMIN = -1e5;
+    tpnodi(io, m, soil, RArray2(), RArray2(), mat, VG);
+    hu HU;
+    quelm::bc BC;
+    chparm(io, m.N, mat.SNODI, mat.PNODI, soil.IVGHU, VG, HU, BC);
+    size_soil_char(sc, m.N, m.NT, soil.IVGHU);
+
+    const int N = m.N;
+    size_heads(h, N);
+    size_flow_system(sys, N, m.NNOD, pat.NTERM, NX, p.LUMP);
+    for (int i = 1; i <= N; ++i) {
+      const int s = (i - 1) % m.NNOD + 1;
+      h.PTIMEP(i) = h.PNEW(i) = (m.Z(s) - 3.0) - m.Z(i);
+    }
+    vcopyr(N, h.POLD, h.PNEW);
+    vcopyr(N, h.PTNEW, h.PNEW);
+    vcopyr(N, h.PTOLD, h.PNEW);
+    start = h.PNEW;
+
+    bc.DIRNOD.resize(NX);
+    bc.DIRVAL.resize(NX);
+    for (int i = 1; i <= NX; ++i) {
+      const int node = LAYERS * m.NNOD + i;
+      bc.DIRNOD(i) = node;
+      bc.DIRVAL(i) = h.PTIMEP(node) - 0.5;
+    }
+    bc.NDIR = NX;
+    size_atmospheric(atm, m.NNOD);
+    for (int s = 1; s <= m.NNOD; ++s) {
+      atm.IFATM(s) = ATM_FLUX;
+      atm.ATMPOT(s) = atm.ATMACT(s) = atm.ATMOLD(s) = 0.01 * g.ARENOD(s);
+    }
+  }
+  ~Problem() {
+    io.close_all();
+    std::error_code ec;
+    if (dir != ".") std::filesystem::remove_all(dir, ec);
+  }
+
+  // The surface of the mesh benchmarks: a gently tilted, undulating plane.
+  void surface() {
+    m.NNOD = NX * NY;
+    m.NTRI = 2 * (NX - 1) * (NY - 1);
+    m.NSTR = LAYERS;
+    m.NZONE = 1;
+    m.N1 = 25;
+    m.IVERT = 1;
+    m.BASE = 10.0;
+    size_mesh(m);
+    for (int k = 1; k <= LAYERS; ++k) m.ZRATIO(k) = 0.2;
+    auto node = [](int i, int j) { return j * NX + i + 1; };
+    for (int j = 0; j < NY; ++j)
+      for (int i = 0; i < NX; ++i) {
+        const int n = node(i, j);
+        m.X(n) = 25.0 * i;
+        m.Y(n) = 25.0 * j;
+        m.Z(n) = 100.0 + 0.01 * m.X(n) + 0.02 * m.Y(n) + 2.0 * ((i * 7 + j * 3) % 5);
+      }
+    int t = 0;
+    for (int j = 0; j + 1 < NY; ++j)
+      for (int i = 0; i + 1 < NX; ++i) {
+        const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
+        const int tri[2][3] = {{a, b, c}, {a, c, d}};
+        const int alt[2][3] = {{a, b, d}, {b, c, d}};
+        for (int s = 0; s < 2; ++s) {
+          ++t;
+          for (int k = 0; k < 3; ++k) m.TRIANG(k + 1, t) = ((i + j) % 2 == 0 ? tri : alt)[s][k];
+          m.TRIANG(4, t) = 1;
+        }
+      }
+  }
+
+  void characteristics() {
+    picuns(m.N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI,
+           soil, VG, sc, mat.PEL);
+  }
+  void zero() {
+    init0r(pat.NTERM, sys.COEF1);
+    init0r(pat.NTERM, sys.COEF2);
+    init0r(pat.NTERM, sys.COEF4);
+    init0r(pat.NTERM, sys.COEF5);
+  }
+  void local() { asspic(m, g, pat, soil, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4); }
+  void residual() { rhspic(m.N, DELTAT, pat, sys.COEF1, sys.COEF2, sys.COEF4, h, sc, sys.TNOTI); }
+  void lhs() { cfmatp(m.N, pat.NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.ET2, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1); }
+  void boundary() {
+    rhsgrv(m, g, soil, sc.CKRWE, sys.TNOTI);
+    vcopyr(m.N, sys.XT5, sys.TNOTI);
+    bcpic(m.NNOD, p.TETAF, pat.TOPOL, bc, sf, atm, sys);
+  }
+  // The system of the iteration, as the solver receives it.
+  void assemble() {
+    characteristics();
+    zero();
+    local();
+    residual();
+    lhs();
+    boundary();
+  }
+  int solve(int itmxcg, double tolcg) {
+    int itlin = 0;
+    symslv(io, ch::listing, m.N, pat.NTERM, sys.NUMDIR, itlin, itmxcg, tolcg, RMIN, sys.NODDIR.span(sys.NUMDIR),
+           pat.JA.span(pat.NTERM), pat.TOPOL.span(m.N + 1), sys.PDIFF.span(m.N), sys.TNOTI.span(m.N),
+           sys.COEF1.span(pat.NTERM), sys.COEF2.span(pat.NTERM), sys.SCR.span(5 * m.N));
+    return itlin;
+  }
+};
+
+Problem& problem() {
+  static Problem s;
+  return s;
+}
+
+void sizes(benchmark::State& st, const Problem& s) {
+  st.counters["N"] = s.m.N;
+  st.counters["NT"] = s.m.NT;
+  st.counters["NTERM"] = s.pat.NTERM;
+}
+
+void BM_Characteristics(benchmark::State& st) {
+  Problem& s = problem();
+  for (auto _ : st) {
+    s.characteristics();
+    benchmark::DoNotOptimize(s.sc.CKRWE.data());
+  }
+  sizes(st, s);
+}
+BENCHMARK(BM_Characteristics)->Unit(benchmark::kMillisecond);
+
+void BM_ZeroMatrices(benchmark::State& st) {
+  Problem& s = problem();
+  for (auto _ : st) {
+    s.zero();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ZeroMatrices)->Unit(benchmark::kMillisecond);
+
+void BM_LocalAssembly(benchmark::State& st) {
+  Problem& s = problem();
+  s.characteristics();
+  for (auto _ : st) {
+    s.local();  // accumulates; the values are irrelevant to the time
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LocalAssembly)->Unit(benchmark::kMillisecond);
+
+void BM_Residual(benchmark::State& st) {
+  Problem& s = problem();
+  s.characteristics();
+  s.zero();
+  s.local();
+  for (auto _ : st) {
+    s.residual();
+    benchmark::DoNotOptimize(s.sys.TNOTI.data());
+  }
+}
+BENCHMARK(BM_Residual)->Unit(benchmark::kMillisecond);
+
+void BM_GlobalLhs(benchmark::State& st) {
+  Problem& s = problem();
+  s.characteristics();
+  s.zero();
+  s.local();
+  for (auto _ : st) {
+    s.lhs();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_GlobalLhs)->Unit(benchmark::kMillisecond);
+
+void BM_BoundaryTerms(benchmark::State& st) {
+  Problem& s = problem();
+  s.characteristics();
+  s.zero();
+  s.local();
+  s.lhs();
+  for (auto _ : st) {
+    s.boundary();
+    shlpic(s.m.NNOD, s.pat.TOPOL, s.bc, s.sf, s.atm, s.h, s.sys);
+    benchmark::ClobberMemory();
+  }
+  s.h.PNEW = s.start;
+}
+BENCHMARK(BM_BoundaryTerms)->Unit(benchmark::kMillisecond);
+
+void BM_Solve(benchmark::State& st) {
+  Problem& s = problem();
+  s.assemble();
+  int itlin = 0;
+  for (auto _ : st) {
+    itlin = s.solve(s.p.ITMXCG, s.p.TOLCG);
+    benchmark::ClobberMemory();
+  }
+  st.counters["ITLIN"] = itlin;
+  st.counters["ms_per_cg_iteration"] =
+      benchmark::Counter(1e-3 / itlin, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Solve)->Unit(benchmark::kMillisecond);
+
+void BM_CgIteration(benchmark::State& st) {
+  Problem& s = problem();
+  s.assemble();
+  constexpr int K1 = 5, K2 = 45;
+  for (auto _ : st) {
+    const auto t0 = std::chrono::steady_clock::now();
+    s.solve(K1, 0.0);
+    const auto t1 = std::chrono::steady_clock::now();
+    s.solve(K2, 0.0);
+    const auto t2 = std::chrono::steady_clock::now();
+    st.SetIterationTime((std::chrono::duration<double>(t2 - t1).count() -
+                         std::chrono::duration<double>(t1 - t0).count()) /
+                        (K2 - K1));
+  }
+}
+BENCHMARK(BM_CgIteration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PicardIteration(benchmark::State& st) {
+  Problem& s = problem();
+  s.stats = RunStats{};
+  int itlin = 0, lsfail = 0;
+  for (auto _ : st) {
+    vcopyr(s.m.N, s.h.PNEW, s.start);
+    picard(s.io, s.p, DELTAT, s.m, s.g, s.pat, s.soil, s.VG, s.mat, s.h, s.sc, s.sys, s.bc, s.atm, s.sf, s.stats,
+           itlin, lsfail);
+    benchmark::ClobberMemory();
+  }
+  sizes(st, s);
+  st.counters["ITLIN"] = itlin;
+  static const char* const names[8] = {"cpu_ms_characteristics", "cpu_ms_zero", "cpu_ms_local",
+                                       "cpu_ms_rhs",             "cpu_ms_lhs",  "cpu_ms_bc",
+                                       "cpu_ms_solver",          "cpu_ms_restore"};
+  const double n = static_cast<double>(st.iterations());
+  for (int k = 0; k < 8; ++k) st.counters[names[k]] = 1e3 * s.stats.CPUVEC[static_cast<std::size_t>(k)] / n;
+  s.h.PNEW = s.start;
+}
+BENCHMARK(BM_PicardIteration)->Unit(benchmark::kMillisecond);
+
+}  // namespace
