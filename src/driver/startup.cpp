@@ -12,6 +12,8 @@
 #include "mesh/mesh3d.hpp"
 #include "mesh/pattern.hpp"
 #include "results/series.hpp"
+#include "results/vtk.hpp"
+#include "surface/recharge.hpp"
 
 namespace quelm {
 
@@ -129,9 +131,6 @@ void refuse_missing_features(const RunParams& p, const SoilInput& soil) {
     fatal_error("peat soil deformation (IPEAT = 1) is not available in this build; set IPEAT to 0 in the soil file");
   if (p.IVELREC != 0)
     fatal_error("element faces and face fluxes (IVELREC /= 0) are not available in this build; set IVELREC to 0");
-  if (p.IPRT > 1 && p.VTKFLAG > 0)
-    fatal_error("VTK output (VTKFLAG = " + std::to_string(p.VTKFLAG) +
-                " with IPRT > 1) is not available in this build; set VTKFLAG to 0");
 }
 
 DetoutInput detout_input(const RunState& s, bool initial) {
@@ -178,6 +177,14 @@ void velocities(RunState& s) {
   vel3d(m.NT, m.TETRA, m.NTRI, s.heads.PNEW, s.soil.PERMX, s.soil.PERMY, s.soil.PERMZ, s.vel.UU, s.vel.VV, s.vel.WW,
         g.BI, g.CI, g.DI, s.sc.CKRWE, g.VOLUR, g.IVOL);
   vnod3d(m.N, m.NT, m.TP, m.TETRA, s.vel.UU, s.vel.VV, s.vel.WW, s.vel.UNOD, s.vel.VNOD, s.vel.WNOD);
+}
+
+void vtk_snapshot(Channels& io, const RunState& s, int F, double time) {
+  const RunParams& p = s.params;
+  if (p.IPRT <= 1 || p.VTKFLAG <= 0) return;
+  const Mesh& m = s.mesh;
+  vtkris3d(io, m.NT, m.N, F, m.TETRA, s.heads.PNEW, s.sc.SW, s.vel.UU, s.vel.VV, s.vel.WW, m.X, m.Y, m.Z, s.KS, time,
+           p.VTKFLAG);
 }
 
 void start_up(Channels& io, RunState& s) {
@@ -229,6 +236,7 @@ void start_up(Channels& io, RunState& s) {
     d.TIME = 0.0;
     detout(io, d, s.SATSUR);
   }
+  vtk_snapshot(io, s, VTK_INITIAL, 0.0);
 
   capacity_check(io, s);
 

@@ -13,7 +13,8 @@ namespace quelm {
 // of every array of the run; inital with the diagnostics header and mbinit;
 // the characteristics and stored volume at the initial heads; the initial
 // velocities (IPRT > 1); the element and nodal conductivities KS, KZ, KZNOD;
-// the initial base-of-mesh fluxes; recharge; the snapshot at time 0; check;
+// the initial base-of-mesh fluxes; recharge; the snapshot at time 0 with its
+// VTK file (IPRT > 1, VTKFLAG > 0); check;
 // the headers of the convergence log, the balance series (with the initial
 // volume, also echoed to the run listing), the water-table and the
 // cell-discharge series.  Stops (RunStop) on every input, capacity or
@@ -22,8 +23,8 @@ void start_up(Channels& io, RunState& s);
 
 // The features a subsurface run of this build does not provide stop the run
 // before the initial state, each with a message naming it: the Newton scheme
-// (IOPT /= 1), peat deformation (IPEAT = 1), element faces (IVELREC /= 0) and
-// VTK files (VTKFLAG > 0 with IPRT > 1).  Surface routing, DEM input and
+// (IOPT /= 1), peat deformation (IPEAT = 1) and element faces (IVELREC /= 0).
+// Surface routing, DEM input and
 // transport stop in datin; seepage faces and nudging when their files are read.
 void refuse_missing_features(const RunParams& p, const SoilInput& soil);
 
@@ -33,5 +34,11 @@ DetoutInput detout_input(const RunState& s, bool initial);
 
 // Element Darcy fluxes and their nodal means at the current heads (IPRT > 1).
 void velocities(RunState& s);
+
+// The VTK file of the flow fields (vtkris3d) with number F, when IPRT > 1 and
+// VTKFLAG > 0: VTK_INITIAL for the initial state, VTK_INITIAL + KPRT at the
+// KPRT-th output time and at the end of the run.
+inline constexpr int VTK_INITIAL = 100;
+void vtk_snapshot(Channels& io, const RunState& s, int F, double time);
 
 }  // namespace quelm

@@ -107,27 +107,6 @@ void hgraph(Channels& io, int NNOD, double TIME, double PMIN, const AtmosphericS
   mb.RET_FLUX = ret;
 }
 
-void recharge(int NNOD, int NSTR, const RArray1& PNEW, const RArray1& WNOD, const RArray1& ARENOD, double DELTAT,
-              bool start, RArray1& RECNOD, mb_hgraph& mb) {
-  auto w = [&](int i) { return i <= WNOD.size() ? WNOD(i) : 0.0; };
-  double rate = 0.0;
-  for (int m = 1; m <= NNOD; ++m) {
-    RECNOD(m) = 0.0;
-    bool found = false;
-    for (int k = NSTR; k >= 1 && !found; --k) {
-      const int lower = m + k * NNOD, upper = lower - NNOD;
-      if (PNEW(lower) > 0.0 && PNEW(upper) <= 0.0 && w(upper) <= 0.0) {
-        RECNOD(m) = -w(upper) * ARENOD(m);
-        found = true;
-      }
-    }
-    if (!found && PNEW(m) >= 0.0 && w(m) <= 0.0) RECNOD(m) = -w(m) * ARENOD(m);
-    rate += RECNOD(m);
-  }
-  mb.REC_FLUX = rate;
-  mb.REC_VOL = start ? 0.0 : mb.REC_VOL + rate * DELTAT;
-}
-
 std::array<double, 4> sat_frac(int NNOD, int NSTR, double PONDH_MIN, const RArray1& PNEW) {
   int horton = 0, dunne = 0, ponded = 0, saturated = 0;
   for (int m = 1; m <= NNOD; ++m) {

@@ -1,7 +1,7 @@
 // Surface diagnostics the driver writes after every accepted step: the
-// atmospheric sums and surface flags (hgraph), the water-table recharge
-// (recharge), the saturated and ponded fractions of the surface (sat_frac)
-// and the water-table elevations under the profile nodes (wtdepth).
+// atmospheric sums and surface flags (hgraph), the saturated and ponded
+// fractions of the surface (sat_frac) and the water-table elevations under
+// the profile nodes (wtdepth).
 #pragma once
 
 #include <array>
@@ -19,15 +19,6 @@ namespace quelm {
 // numbered flags, counted in HGFLAG(1..9) and written to the surface-flag log.
 void hgraph(Channels& io, int NNOD, double TIME, double PMIN, const AtmosphericState& atm, const RArray1& PNEW,
             mb_hgraph& mb, std::array<int, 9>& HGFLAG);
-
-// Water-table recharge of every surface column into RECNOD(1..NNOD), from the
-// vertical nodal velocity WNOD (an empty WNOD counts as zero velocity): the
-// lowest interface pair with a saturated lower node and an unsaturated upper
-// node moving downwards gives -WNOD*ARENOD; otherwise a saturated surface
-// node moving downwards does.  REC_FLUX is the sum; REC_VOL adds
-// REC_FLUX*DELTAT, and starts from 0 at the start-up call (start = true).
-void recharge(int NNOD, int NSTR, const RArray1& PNEW, const RArray1& WNOD, const RArray1& ARENOD, double DELTAT,
-              bool start, RArray1& RECNOD, mb_hgraph& mb);
 
 // Fractions of the NNOD surface nodes: Horton (saturated at the surface with
 // an unsaturated node below), Dunne (saturated down the whole column),

@@ -13,6 +13,7 @@
 #include "results/detout.hpp"
 #include "results/series.hpp"
 #include "results/summary.hpp"
+#include "surface/recharge.hpp"
 
 namespace quelm {
 
@@ -126,6 +127,7 @@ void accepted(Channels& io, RunState& s) {
   // At most one output time per step.
   if (p.NPRT > 0 && rc.KPRT <= p.NPRT && rc.TIME >= p.TIMPRT(rc.KPRT)) {
     detout(io, detout_input(s, false), s.SATSUR);
+    vtk_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME);
     ++rc.KPRT;
   }
 
@@ -171,6 +173,7 @@ void end_of_run(Channels& io, RunState& s, bool ended_early) {
   // A run that ended early keeps the time it reached in its last snapshot.
   if (!ended_early) rc.TIME = rc.TMAX;
   detout(io, detout_input(s, false), s.SATSUR);
+  vtk_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME);
   write_diagnostics_closing(io, s.st, s.mb, p.ITUNS, rc.AREATOT);
 
   s.st.DTSMAX = s.steps.dt_largest;

@@ -40,18 +40,21 @@ TEST(Recharge, WaterTableOfAColumn) {
       P(k) = c.p[static_cast<std::size_t>(k - 1)];
       W(k) = c.w[static_cast<std::size_t>(k - 1)];
     }
-    double flux = 99.0, vol = 10.0;
-    recharge(1, 4, 3600.0, 60.0, P, W, A, REC, flux, vol);
+    mb_hgraph mb;
+    mb.REC_FLUX = 99.0;
+    mb.REC_VOL = 10.0;
+    recharge(1, 4, P, W, A, 60.0, false, REC, mb);
     EXPECT_EQ(REC(1), c.rec * 4.0);
-    EXPECT_EQ(flux, c.rec * 4.0);
-    EXPECT_EQ(vol, 10.0 + c.rec * 4.0 * 60.0);
+    EXPECT_EQ(mb.REC_FLUX, c.rec * 4.0);
+    EXPECT_EQ(mb.REC_VOL, 10.0 + c.rec * 4.0 * 60.0);
   }
 }
 
 // A saturated block below an unsaturated zone with the linear head
 // h = alpha (z_wt - z) drains at the uniform flux q = -K (1 - alpha): the
 // recharge of the catchment is that flux times its area, step after step,
-// and the cumulative volume starts again at time 0.
+// and the cumulative volume starts from 0 at the start-up call, which adds
+// no step of its own.
 TEST(Recharge, SteadyDrainageRechargesAtTheDarcyFluxTimesTheArea) {
   test::ListingDir d;
   Mesh m = test::square_grid({0.25, 0.25, 0.25, 0.25}, 0, 2.0);  // levels at z = 0, -0.5, ... -2
@@ -71,16 +74,28 @@ TEST(Recharge, SteadyDrainageRechargesAtTheDarcyFluxTimesTheArea) {
   vel3d(m.NT, m.TETRA, m.NTRI, P, KS, KS, KS, v.UU, v.VV, v.WW, g.BI, g.CI, g.DI, kr, g.VOLUR, g.IVOL);
   vnod3d(m.N, m.NT, m.TP, m.TETRA, v.UU, v.VV, v.WW, v.UNOD, v.VNOD, v.WNOD);
   RArray1 REC(m.NNOD);
-  double flux = 0.0, vol = 123.0;
+  mb_hgraph mb;
+  mb.REC_VOL = 123.0;
   const double q = K * (1.0 - alpha), area = 4.0;
-  recharge(m.NNOD, m.NSTR, 0.0, 10.0, P, v.WNOD, g.ARENOD, REC, flux, vol);
-  EXPECT_NEAR(flux, q * area, 1e-12 * q * area);
-  EXPECT_EQ(vol, 0.0);
+  recharge(m.NNOD, m.NSTR, P, v.WNOD, g.ARENOD, 10.0, true, REC, mb);
+  EXPECT_NEAR(mb.REC_FLUX, q * area, 1e-12 * q * area);
+  EXPECT_EQ(mb.REC_VOL, 0.0);
   for (int i = 1; i <= m.NNOD; ++i) EXPECT_NEAR(REC(i), q * g.ARENOD(i), 1e-12 * q) << "column " << i;
-  for (int step = 1; step <= 3; ++step) recharge(m.NNOD, m.NSTR, 10.0 * step, 10.0, P, v.WNOD, g.ARENOD, REC, flux, vol);
-  EXPECT_NEAR(vol, 30.0 * q * area, 1e-11 * q * area);
-  recharge(m.NNOD, m.NSTR, 0.0, 10.0, P, v.WNOD, g.ARENOD, REC, flux, vol);
-  EXPECT_EQ(vol, 0.0);
+  for (int step = 1; step <= 3; ++step) recharge(m.NNOD, m.NSTR, P, v.WNOD, g.ARENOD, 10.0, false, REC, mb);
+  EXPECT_NEAR(mb.REC_VOL, 30.0 * q * area, 1e-11 * q * area);
+  recharge(m.NNOD, m.NSTR, P, v.WNOD, g.ARENOD, 10.0, true, REC, mb);
+  EXPECT_EQ(mb.REC_VOL, 0.0);
+}
+
+// Without velocities (IPRT <= 1, WNOD never sized) every flux counts as zero:
+// a saturated column recharges nothing and nothing is read out of range.
+TEST(Recharge, NoVelocitiesMeansNoRecharge) {
+  RArray1 P(3, 0.5), W, A(1, 2.0), REC(1, 7.0);
+  mb_hgraph mb;
+  recharge(1, 2, P, W, A, 60.0, false, REC, mb);
+  EXPECT_EQ(REC(1), 0.0);
+  EXPECT_EQ(mb.REC_FLUX, 0.0);
+  EXPECT_EQ(mb.REC_VOL, 0.0);
 }
 
 }  // namespace
