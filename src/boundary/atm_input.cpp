@@ -63,10 +63,18 @@ void rates_in_effect(const AtmContext& c, double TIME, int a, int b, Atmospheric
     atm.ATMPOT(i) = r * A(i);
   }
   for (int i = 1; i <= c.NNOD; ++i)
-    if (atm.IFATM(i) == ATM_FLUX) {
-      const double f = atm.ATMPOT(i);
-      atm.ATMACT(i) = f < 0.0 ? f * (1.0 - c.FEDTRA) : f;
-    }
+    if (atm.IFATM(i) == ATM_FLUX) atm.ATMACT(i) = surface_flux(atm.ATMPOT(i), c.FEDTRA);
+}
+
+// The rates of the block pair that holds TIME: the previous and current
+// blocks when a back-step has brought TIME back to T2 or before (and there
+// is a previous block), otherwise the current and next ones (after the end
+// of the file T3 = T2 and the last block holds).
+void rates_at(const AtmContext& c, double TIME, AtmosphericState& atm) {
+  if (TIME <= atm.ATMTIM[1] && atm.ATMTIM[0] < atm.ATMTIM[1])
+    rates_in_effect(c, TIME, 1, 2, atm);
+  else
+    rates_in_effect(c, TIME, 2, 3, atm);
 }
 
 // Surface nodes carrying another boundary condition are not atmospheric.
@@ -113,6 +121,7 @@ void atmone(Channels& io, const AtmContext& c, double TIME, double DELTAT, RArra
   atm.ATMINP.fill(0.0);
   atm.ATMTIM[0] = atm.ATMTIM[1] = atm.ATMTIM[2] = 0.0;
   atm.end_of_file = false;
+  atm.FEDTRA = c.FEDTRA;
 
   FreeReader& rd = io.in(ch::atmospheric);
   rd.read("record 1 of the atmospheric file (HSPATM, IATMIN)", atm.HSPATM, atm.IATMIN);
@@ -153,22 +162,15 @@ void atmone(Channels& io, const AtmContext& c, double TIME, double DELTAT, RArra
     }
   }
   for (int i = 1; i <= NNOD; ++i) {
-    if (atm.IFATM(i) != ATM_FLUX) {
-      atm.ATMACT(i) = 0.0;
-    } else {
-      const double f = atm.ATMPOT(i);
-      atm.ATMACT(i) = f < 0.0 ? f * (1.0 - c.FEDTRA) : f;
-    }
+    atm.ATMACT(i) = atm.IFATM(i) != ATM_FLUX ? 0.0 : surface_flux(atm.ATMPOT(i), c.FEDTRA);
     if (atm.IFATMP(i) == ATM_HEAD || atm.IFATMP(i) == ATM_PONDED) atm.ATMOLD(i) = 0.0;
   }
 }
 
 void atmnxt(Channels& io, const AtmContext& c, double TIME, AtmosphericState& atm) {
   if (atm.HSPATM == HSPATM_NONE) return;
-  if (!atm.end_of_file) {
-    read_ahead(io.in(ch::atmospheric), c, TIME, atm);
-    rates_in_effect(c, TIME, 2, 3, atm);
-  }
+  if (!atm.end_of_file) read_ahead(io.in(ch::atmospheric), c, TIME, atm);
+  rates_at(c, TIME, atm);
   exclude(c, false, atm);
 }
 

@@ -46,19 +46,25 @@ struct AtmContext {
 // more.  Otherwise reads the first block (its time taken as 0 in a
 // steady-state run, DELTAT >= 1.0E+15; ATMOLD = rate * ARENOD when that time
 // is <= 0), reads ahead to the block in effect at TIME, sets ATMPOT and
-// ATMACT, excludes the nodes of the other boundary conditions (IFATM =
-// IFATMP = -1), then sets the initial state of every atmospheric node from
-// PNEW and PTIMEP (a node at or below the air-dry head under evaporation is
-// set to PMIN in PNEW or PTIMEP).  A first block missing or cut short is an
-// input error.
+// ATMACT (the flux-controlled nodes take the surface's share of the
+// potential flux, surface_flux), excludes the nodes of the other boundary
+// conditions (IFATM = IFATMP = -1), then sets the initial state of every
+// atmospheric node from PNEW and PTIMEP (a node at or below the air-dry head
+// under evaporation is set to PMIN in PNEW or PTIMEP).  A first block
+// missing or cut short is an input error.
 void atmone(Channels& io, const AtmContext& c, double TIME, double DELTAT, RArray1& PNEW, RArray1& PTIMEP,
             AtmosphericState& atm);
 
 // Next time level TIME: reads ahead while T3 < TIME (at the end of the file
 // the last block stays in effect), sets ATMPOT from the block in effect and
 // ATMACT of the flux-controlled nodes, and excludes the nodes of the other
-// boundary conditions.  Once the file has ended ATMPOT and ATMACT stay as
-// they are (only the exclusion is applied); with HSPATM = 9999 nothing happens.
+// boundary conditions; with HSPATM = 9999 nothing happens.  The rates are
+// those of the block pair holding TIME: a step that ends at or before T2
+// (the one after a back-step to before a block time) takes them from the
+// previous and current blocks, as atmbak does, rather than extrapolating
+// the current and next ones backwards; and after the end of the file the
+// rates are still set every step, so that the last block holds even after a
+// back-step left the rates of an earlier interval in ATMPOT.
 void atmnxt(Channels& io, const AtmContext& c, double TIME, AtmosphericState& atm);
 
 // After a back-step to TIME <= T2: ATMPOT and the flux-controlled ATMACT from

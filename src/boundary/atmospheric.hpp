@@ -34,7 +34,17 @@ struct AtmosphericState {
   RArray2 ATMINP;  // (NNOD, 3)
   double ATMTIM[3] = {0.0, 0.0, 0.0};  // T1, T2, T3
   bool end_of_file = false;
+
+  // The plants' share of an evaporative demand (FEDTRA of the feddes
+  // record, set by atmone): root uptake takes it from the root zone, so the
+  // surface of a flux-controlled node is asked only for the rest.
+  double FEDTRA = 0.0;
 };
+
+// The flux the surface of an atmospheric node is asked for under the
+// potential flux f: all of the rain, and the part of an evaporative demand
+// the plants do not take.
+inline double surface_flux(double f, double FEDTRA) { return f < 0.0 ? f * (1.0 - FEDTRA) : f; }
 
 // Sizes every per-node array for NNOD surface nodes (values 0, IFATM and
 // IFATMP -1: no node is atmospheric until the atmospheric input says so).
@@ -52,7 +62,8 @@ inline void size_atmospheric(AtmosphericState& atm, int NNOD) {
 }
 
 // Switching without surface routing, for every surface node i with head
-// psi = PNEW(i), potential flux f = ATMPOT(i) and actual flux e = ATMACT(i):
+// psi = PNEW(i), the surface's share f = surface_flux(ATMPOT(i), FEDTRA) of
+// the potential flux and actual flux e = ATMACT(i):
 //   flux-controlled: psi >= 0 under rain (f >= 0) -> head control at psi = 0;
 //                    psi <= PMIN under evaporation (f < 0) -> head control at
 //                    psi = PMIN;
@@ -61,10 +72,15 @@ inline void size_atmospheric(AtmosphericState& atm, int NNOD) {
 //                    (the atmosphere no longer asks more than the soil gives);
 //   ponded or not atmospheric: unchanged.
 // Called by the nonlinear iteration after every iterate whose change is
-// small enough.
+// small enough.  The surface's share rather than the whole potential flux
+// is what a node released to flux control takes and what the actual flux
+// is compared with: the plants' share of an evaporative demand is already
+// taken by root uptake, and counting it at the surface too would draw more
+// water than the atmosphere asks for.  Without root uptake (FEDTRA = 0) the
+// two are the same.
 inline void switch_old(int NNOD, double PMIN, RArray1& PNEW, AtmosphericState& atm) {
   for (int i = 1; i <= NNOD; ++i) {
-    const double psi = PNEW(i), f = atm.ATMPOT(i), e = atm.ATMACT(i);
+    const double psi = PNEW(i), f = surface_flux(atm.ATMPOT(i), atm.FEDTRA), e = atm.ATMACT(i);
     if (atm.IFATM(i) == ATM_FLUX) {
       if (psi >= 0.0 && f >= 0.0) {
         atm.IFATM(i) = ATM_HEAD;
@@ -87,8 +103,9 @@ inline void switch_old(int NNOD, double PMIN, RArray1& PNEW, AtmosphericState& a
 
 // Air-dry release, used instead of switch_old by the driver and the back-step
 // logic when the surface routing is on: every atmospheric node at or below
-// the air-dry head whose potential flux is rain or exceeds its actual flux
-// goes back to flux control at psi = PMIN with ATMACT = ATMPOT.
+// the air-dry head whose surface flux f = surface_flux(ATMPOT, FEDTRA) is
+// rain or exceeds its actual flux goes back to flux control at psi = PMIN
+// with ATMACT = f (the surface's share, as in switch_old).
 void adrstn(int NNOD, double PMIN, RArray1& PNEW, AtmosphericState& atm);
 
 }  // namespace quelm

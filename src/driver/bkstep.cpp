@@ -1,6 +1,7 @@
 #include "driver/bkstep.hpp"
 
 #include "boundary/atm_input.hpp"
+#include "boundary/rootuptake.hpp"
 
 namespace quelm {
 
@@ -62,6 +63,10 @@ void bkstep(Channels& io, RunState& s) {
   else
     sfvrec(s.sf);
   atm_after_backstep(io, atm_context(s), rc.TIME, s.atm);
+  // The root uptake follows the re-evaluated evaporative demand, so that the
+  // plants and the surface again share the potential flux of the new TIME.
+  etran(io, m.N, m.NNOD, m.NSTR, s.atm.ATMPOT, m.Z, h.PNEW, s.materials.PNODI, m.VEG_TYPE, s.soil.feddes_rec,
+        s.sys.QTRANIE);
   if (p.routing_active)
     adrstn(m.NNOD, s.soil.chord_rec.PMIN, h.PNEW, s.atm);
   else

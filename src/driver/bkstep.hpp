@@ -22,8 +22,9 @@ namespace quelm {
 //    (bcnxt with the back-step labels when TIME is still beyond the current
 //    block's time, else bcbak), seepage faces (sfvbak when the next block's
 //    time is later than TIME, else sfvrec), the atmospheric rates (atmnxt
-//    when TIME is beyond T2, else atmbak) and the atmospheric switching
-//    (switch_old; adrstn with routing);
+//    when TIME is beyond T2, else atmbak), the root uptake of the new
+//    demand (etran) and the atmospheric switching (switch_old; adrstn with
+//    routing);
 // 6. POLD := PNEW, PTNEW := the time weighting of PNEW and PTIMEP, PTOLD := PTNEW.
 // The surface-routing state of the step comes back only with routing, which
 // this build does not run.  The caller then recomputes the base-of-mesh
