@@ -81,6 +81,20 @@ void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage&
     }
 }
 
+void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb) {
+  // The step length the fluxes act over: a steady-state step has none.
+  const double span = DELTAT < STEADY_DELTAT ? DELTAT : 1.0;
+  const double wcur = DELTAT < STEADY_DELTAT ? TETAF : 1.0;
+  for (FluxGroup* gr : {&mb.IA_DIRIC, &mb.OA_DIRIC, &mb.IN_DIRIC, &mb.ON_DIRIC, &mb.IA_NEUMN, &mb.OA_NEUMN,
+                        &mb.SEEPAGE})
+    gr->vol = (wcur * gr->cur + (1.0 - wcur) * gr->prev) * span;
+  // Prescribed nodal fluxes enter the system at their current value alone.
+  for (FluxGroup* gr : {&mb.IN_NEUMN, &mb.ON_NEUMN}) gr->vol = gr->cur * span;
+  // No nudging in this build: its groups keep the trapezoidal rule.
+  for (FluxGroup* gr : {&mb.NUD_IN, &mb.NUD_OUT})
+    gr->vol = (gr->cur + gr->prev) * (DELTAT < STEADY_DELTAT ? 0.5 * DELTAT : 1.0);
+}
+
 void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil,
             const vg& VG, const Materials& mat, const Heads& h, SoilChar& sc, FlowSystem& sys, const Prescribed& bc,
             Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb) {
@@ -95,10 +109,7 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   double factor = 1.0;
   stormb(N, DELTAT, h.PNEW, h.PTIMEP, sc.SWNEW, sc.SWP, mat.SNODI, mat.PNODI, g.VOLNOD, mb.DSTORE, factor);
   fluxmb(m.NNOD, bc, q, sf, atm, mb);
-
-  for (FluxGroup* gr : {&mb.IA_DIRIC, &mb.OA_DIRIC, &mb.IN_DIRIC, &mb.ON_DIRIC, &mb.IA_NEUMN, &mb.OA_NEUMN,
-                        &mb.IN_NEUMN, &mb.ON_NEUMN, &mb.SEEPAGE, &mb.NUD_IN, &mb.NUD_OUT})
-    gr->vol = (gr->cur + gr->prev) * factor;
+  step_volumes(TETAF, DELTAT, mb);
 
   mb.VIN = mb.IN_NEUMN.vol + mb.IA_NEUMN.vol + mb.IN_DIRIC.vol + mb.IA_DIRIC.vol + mb.NUD_IN.vol;
   mb.VOUT = mb.OA_DIRIC.vol + mb.ON_DIRIC.vol + mb.OA_NEUMN.vol + mb.ON_NEUMN.vol + mb.SEEPAGE.vol + mb.NUD_OUT.vol;

@@ -56,9 +56,23 @@ void stormb(int N, double DELTAT, const RArray1& PNEW, const RArray1& PTIMEP, co
 void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage& sf, const AtmosphericState& atm,
             mb_hgraph& mb);
 
+// Volumes of the step from the current and previous flux of every group, as
+// the linear system applied them, so that a converged step balances to its
+// convergence tolerance whatever TETAF: the time-weighted groups (atmospheric
+// fluxes, the back-calculated fluxes of prescribed-head and seepage nodes)
+// give (TETAF*current + (1 - TETAF)*previous)*DELTAT, the prescribed nodal
+// fluxes (IN/ON NEUMN, free drainage included), which the system takes at
+// their current value, current*DELTAT.  A steady-state step gives the
+// current fluxes.  The historical rule, (current + previous)*DELTAT/2 for
+// every group, agrees only at TETAF = 0.5 with fluxes held from step to
+// step; with TETAF = 1 and a free-drainage base it left an error of half the
+// change of the outflow over the step (0.2 to 0.6 % of each step's outflow).
+// The nudging groups keep that rule (no nudging in this build).
+void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb);
+
 // The balance of the current iterate: bkpic; the storage coefficients at
 // PTIMEP (into SCR) and at PNEW (into ETAI, ETAE) by chmass; stormb; fluxmb;
-// the volumes (current + previous)*factor of every group; VIN (the five
+// the volumes of every group (step_volumes); VIN (the five
 // inflow volumes), VOUT (the six outflow volumes, negative), the error MBE =
 // VIN + VOUT - DSTORE and REL_MBE = 100*MBE/(VIN + VOUT), or 100*MBE/VIN in a
 // steady-state step, 0 when the divisor is 0.

@@ -140,5 +140,75 @@ TEST(MassBalance, BackCalculatedFluxOfATimeWeightedStep) {
   }
 }
 
+
+// A column draining through its base while the outflow changes from one
+// step to the next, as it does under free drainage: the balance must close
+// to the convergence of the step for every TETAF, the volumes integrating
+// each flux as the system applied it.  A prescribed nodal flux enters at its
+// current value alone; a prescribed head carries TETAF*new + (1 - TETAF)*old.
+// (Integrating every group by (current + previous)*DELTAT/2 leaves half the
+// change of the outflow over the step as error whenever TETAF is not 0.5, or
+// for the prescribed fluxes at any TETAF.)
+TEST(MassBalance, ChangingBaseOutflowBalancesAtEveryTimeWeighting) {
+  struct Case {
+    const char* what;
+    double tetaf;
+    bool prescribed_head;  // else a prescribed outflow at every base node
+  };
+  const Case cases[] = {{"prescribed outflow, TETAF 1", 1.0, false},
+                        {"prescribed outflow, TETAF 0.5", 0.5, false},
+                        {"prescribed head, TETAF 1", 1.0, true},
+                        {"prescribed head, TETAF 0.7", 0.7, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FlowCase c(column(), /*LUMP=*/1);
+    c.p.TETAF = k.tetaf;
+    c.p.TOLUNS = 1e-12;
+    c.p.ITUNS = 50;
+    c.set_heads([&](int i) { return -0.5 - c.m.Z(i); });  // water table 0.5 below the surface
+    double prev = 0.0;  // outflow of the previous step, summed over the base
+    for (int s = 1; s <= c.m.NNOD; ++s) {
+      const int b = c.node(s, c.m.NSTR);
+      const double old_flux = -0.05 * c.g.ARENOD(s);  // the previous step drained faster or slower
+      if (k.prescribed_head) {
+        c.add_dirichlet(b, 1.0);  // was 1.5: drains
+        c.q.QPOLD(c.bc.NDIR) = old_flux;
+      } else {
+        c.add_neumann(b, -0.02 * c.g.ARENOD(s));
+      }
+      prev += old_flux;
+    }
+    (k.prescribed_head ? c.mb.ON_DIRIC : c.mb.ON_NEUMN).prev = prev;
+    c.step(0.1);
+    ASSERT_EQ(c.st.converged, 1);
+    const FluxGroup& out = k.prescribed_head ? c.mb.ON_DIRIC : c.mb.ON_NEUMN;
+    ASSERT_LT(out.cur, 0.0);
+    // The two levels differ by far more than the tolerance below.
+    ASSERT_GT(std::fabs(out.cur - out.prev) * 0.05, 1e-4 * std::fabs(c.mb.VOUT));
+    EXPECT_EQ(c.mb.VIN, 0.0);
+    EXPECT_EQ(c.mb.VOUT, out.vol);
+    EXPECT_LT(std::fabs(c.mb.MBE), 1e-9 * std::fabs(c.mb.VOUT));
+    EXPECT_LT(std::fabs(c.mb.REL_MBE), 1e-7);
+  }
+}
+
+// A steady-state step integrates the current fluxes alone: the previous
+// level (from the start-up state) is no part of it.
+TEST(MassBalance, SteadyStateVolumesAreTheCurrentFluxes) {
+  mb_hgraph mb;
+  mb.IA_NEUMN = {2.0, 5.0, 0.0};
+  mb.ON_NEUMN = {-3.0, -1.0, 0.0};
+  mb.IN_DIRIC = {1.5, 4.0, 0.0};
+  step_volumes(1.0, test::STEADY_DT, mb);
+  EXPECT_EQ(mb.IA_NEUMN.vol, 2.0);
+  EXPECT_EQ(mb.ON_NEUMN.vol, -3.0);
+  EXPECT_EQ(mb.IN_DIRIC.vol, 1.5);
+  // A transient step with TETAF = 0.25.
+  step_volumes(0.25, 2.0, mb);
+  EXPECT_DOUBLE_EQ(mb.IA_NEUMN.vol, (0.25 * 2.0 + 0.75 * 5.0) * 2.0);
+  EXPECT_DOUBLE_EQ(mb.IN_DIRIC.vol, (0.25 * 1.5 + 0.75 * 4.0) * 2.0);
+  EXPECT_DOUBLE_EQ(mb.ON_NEUMN.vol, -3.0 * 2.0);
+}
+
 }  // namespace
 }  // namespace quelm
