@@ -93,6 +93,7 @@ void Channels::open_output(int channel, const std::string& path) {
   auto of = std::make_shared<OutFile>();
   of->f = f;
   of->key = key;
+  of->path = full;
   of->users = 1;
   out_[channel] = of;
   if (!null_dev) by_path_[key] = of;
@@ -128,6 +129,11 @@ void Channels::close_all() {
 }
 
 bool Channels::is_open(int channel) const { return out_.count(channel) || in_.count(channel); }
+
+std::string Channels::output_path(int channel) const {
+  auto it = out_.find(channel);
+  return it == out_.end() ? std::string() : it->second->path;
+}
 
 FreeReader& Channels::in(int channel) {
   auto it = in_.find(channel);

@@ -85,6 +85,10 @@ class Channels {
   // any other channel still open, standard output last.
   void close_all();
   bool is_open(int channel) const;
+  // The path an output channel was opened with (prefix and name as the
+  // table gave them, taken from the working directory); empty when the
+  // channel is not open for writing.
+  std::string output_path(int channel) const;
 
   // The reader of an input channel; fatal when the channel is not an open input.
   FreeReader& in(int channel);
@@ -121,6 +125,7 @@ class Channels {
     std::FILE* f = nullptr;
     bool own = true;
     std::string key;
+    std::string path;  // as opened, for messages
     int users = 0;
   };
   std::string workdir_;

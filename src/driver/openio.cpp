@@ -26,6 +26,25 @@ std::string trimmed(std::string s) {
   return s;
 }
 
+// The sub-directories "output" and "vtk" of the working directory, which
+// the mesh export and the VTK snapshots write into, are made when missing, so
+// that a first run in a fresh directory (or a checkout, which keeps no empty
+// folders) does not fail on its first snapshot.  A file of either name in
+// the way is a fatal error.
+void make_output_folders(Channels& io) {
+  for (const char* sub : {"output", "vtk"}) {
+    const std::string path = io.resolve(sub);
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(st)) continue;
+    if (std::filesystem::exists(st))
+      fatal_error("cannot create the directory \"" + path + "\" for the outputs of the run: a file of that name is in the way");
+    std::filesystem::create_directory(path, ec);
+    if (ec || !std::filesystem::is_directory(std::filesystem::status(path, ec)))
+      fatal_error("cannot create the directory \"" + path + "\" for the outputs of the run: " + ec.message());
+  }
+}
+
 }  // namespace
 
 void openio(Channels& io) {
@@ -69,6 +88,7 @@ void openio(Channels& io) {
                   (std::filesystem::exists(st) ? "it is a directory, not a file" : "no such file"));
     io.open_input(channel, full);
   }
+  make_output_folders(io);
   // Outputs are created or rewritten; "/dev/null" is taken as it is.
   for (int k = iounit::NINPUT + 1; k <= nlines; ++k) {
     const std::string nm = trimmed(names[static_cast<std::size_t>(k - 1)]);

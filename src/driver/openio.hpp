@@ -9,8 +9,10 @@ namespace quelm {
 // Reads the table from the working directory of io and opens every file:
 // the prefix is the directory value up to its first blank followed by "/";
 // every input name and every output name but "/dev/null" gets it, and the
-// full name is cut to 150 characters.  Inputs must exist; outputs are
-// created or rewritten.  The table stays open on its channel.  A missing
+// full name is cut to 150 characters.  Inputs must exist; then the
+// sub-directories "output" and "vtk" of the working directory are made when
+// missing (a file of either name is a fatal error); outputs are created or
+// rewritten.  The table stays open on its channel.  A missing
 // table, a missing input and a table that ends early are fatal errors
 // naming the file (and the table line).
 void openio(Channels& io);
