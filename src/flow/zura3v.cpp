@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "boundary/seepage_update.hpp"
 #include "capacities.hpp"
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
@@ -104,7 +105,7 @@ void norms(int N, const RArray1& PNEW, const RArray1& POLD, const RArray1& TNOTI
 
 void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, double PMIN, bool routing_active,
             RArray1& PNEW, const RArray1& POLD, const RArray1& TNOTI, AtmosphericState& atm, Seepage& sf,
-            normvl& nv, ChangeNorms& cn, int& seepage_nochange, RunStats& stats) {
+            normvl& nv, ChangeNorms& cn, int& seepage_nochange, RunStats& stats, PondSwitch* pond) {
   const int N = PNEW.size();
   float t = 0.0F;
   tim(t, 1);
@@ -125,10 +126,12 @@ void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, dou
 
   tim(t, 1);
   if (p.TOLSWI >= change_measure(p, cn)) {
-    // With the surface routing on, the switching of the ponded and
-    // saturated nodes goes with the routing exchange (switch), which is not
-    // part of this build: the nodes keep their state through the iteration.
-    if (!routing_active) switch_old(NNOD, PMIN, PNEW, atm);
+    // With the surface routing on, the ponded and saturated nodes exchange
+    // their water with the routing cells.
+    if (!routing_active)
+      switch_old(NNOD, PMIN, PNEW, atm);
+    else if (pond != nullptr)
+      switch_(NNOD, PMIN, *pond, PNEW, atm);
   }
   seepage_nochange = 1;
   if (sf.NSF >= 1) {
@@ -136,9 +139,14 @@ void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, dou
       io.list(ch::console, "CHANGE CODE IN conver", "FOR ISFONE=1");
       fatal_error("");
     }
-    // The seepage-face update (extall) counts the nodes that change state;
-    // none changing sets seepage_nochange, any clears it and is counted.
-    fatal_error("seepage faces (NSF >= 1) are not available in this build");
+    // The seepage-face update counts the nodes that change state; none
+    // changing leaves seepage_nochange set, any clears it and is counted.
+    const int changed = extall(io, sf.TIME, PNEW, sf, stats.SFFLAG);
+    if (changed > 0) {
+      seepage_nochange = 0;
+      ++stats.NSFEX_OCCUR;
+      stats.NSFEX_FAIL += changed;
+    }
   }
   tim(t, 2);
   stats.CPUVEC[CPU_BALANCE] += t;
@@ -182,7 +190,7 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
     stats.CPUVEC[CPU_DIFMAX] += t;
 
     conver(io, p, st.ITER, st.ITLIN, m.NNOD, PMIN, st.routing_active, h.PNEW, h.POLD, sys.TNOTI, atm, sf, nv,
-           st.norms, st.seepage_nochange, stats);
+           st.norms, st.seepage_nochange, stats, st.pond);
 
     const ChangeNorms& cn = st.norms;
     st.iterations_left = st.ITER < p.ITUNS ? 1 : 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "boundary/atmospheric.hpp"
+#include "boundary/atmospheric_switch.hpp"
 #include "boundary/prescribed.hpp"
 #include "boundary/seepage.hpp"
 #include "common/farray.hpp"
@@ -50,6 +51,7 @@ struct NonlinearStep {
   int ITER = 1;               // iterations of the step (counted from 1 by zura3v)
   int backstep_possible = 1;  // 1 when DELTAT still exceeds DTMIN
   bool routing_active = false;  // surface routing on: the atmospheric switching belongs to the routing exchange
+  PondSwitch* pond = nullptr;   // with routing: what switch_ reads, and the ponding flag it returns
   // results
   int ITLIN = 0;              // linear iterations of the last solve
   int lsfail = 0;             // 1: the last linear solve reached ITMXCG
@@ -84,12 +86,12 @@ void norms(int N, const RArray1& PNEW, const RArray1& POLD, const RArray1& TNOTI
 // Convergence check of one iteration: norms, stored as entry ITER of nv;
 // the line to standard output and to the convergence log; the atmospheric
 // switching when the change (PL2 with L2NORM /= 0, else PINF) is at most
-// TOLSWI (switch_old; with the surface routing on the routing exchange
-// switches instead); the seepage-face update when faces are in effect.
-// seepage_nochange := 1 when no seepage node changed state.
+// TOLSWI (switch_old; with the surface routing on switch_ with `pond`,
+// which then holds the ponding flag); the seepage-face update when faces
+// are in effect.  seepage_nochange := 1 when no seepage node changed state.
 void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, double PMIN, bool routing_active,
             RArray1& PNEW, const RArray1& POLD, const RArray1& TNOTI, AtmosphericState& atm, Seepage& sf,
-            normvl& nv, ChangeNorms& cn, int& seepage_nochange, RunStats& stats);
+            normvl& nv, ChangeNorms& cn, int& seepage_nochange, RunStats& stats, PondSwitch* pond = nullptr);
 
 // One subsurface time step of size DELTAT (the Picard scheme, p.IOPT = 1).
 // Before the call the driver sets h.PNEW (initial guess), h.POLD = PNEW,
