@@ -15,10 +15,13 @@
 #include "flow/picard.hpp"
 #include "flow/velocity.hpp"
 #include "flow/zura3v.hpp"
+#include "input/dem.hpp"
 #include "input/inital.hpp"
 #include "input/initial_input.hpp"
 #include "input/params.hpp"
+#include "input/surface_input.hpp"
 #include "mesh/mesh.hpp"
+#include "surface/routing_state.hpp"
 
 namespace quelm {
 
@@ -32,6 +35,13 @@ struct RunState {
   InitialInput initial;
   Materials materials;
   vg vg_rec;
+
+  // DEM surface and routing network (DEM modes; routing modes)
+  DemState dem;
+  rivernetwork rn;
+  surfwater sw;
+  SurfaceInputSeries surf_inp;  // surface-input series of routing-only runs
+  double DTSURF = 0.0;          // step of routing-only runs
 
   // subsurface flow
   Heads heads;

@@ -7,6 +7,7 @@
 #include "common/check.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "driver/routing_run.hpp"
 #include "driver/surface_diag.hpp"
 #include "input/datin.hpp"
 #include "mesh/mesh3d.hpp"
@@ -190,12 +191,15 @@ void vtk_snapshot(Channels& io, const RunState& s, int F, double time) {
 void start_up(Channels& io, RunState& s) {
   RunParams& p = s.params;
   Mesh& m = s.mesh;
-  datin(io, p, m, s.initial, s.soil);
+  datin(io, p, m, s.initial, s.soil, s.dem, s.rn, s.sw);
 
   // One record per DEM cell; the grid input has no cells, so the file is
   // created empty.
-  io.open_output(ch::cell_txt, "cell.txt");
-  io.close(ch::cell_txt);
+  write_cell_table(io, s.dem);
+  if (!p.subsurface_active) {
+    init_surf(io, s);
+    return;
+  }
 
   grdsys(io, p, m, s.geometry);
   if (p.IVELREC != 0)
@@ -208,7 +212,7 @@ void start_up(Channels& io, RunState& s) {
   // Initial state, with the two series steps of the output library.
   inital(io, InitialState{p, m, s.geometry, s.soil, s.initial, s.materials, s.vg_rec, s.sc, s.heads, s.sys, s.pr,
                           s.sf, s.atm, s.nud, s.st, s.rc});
-  write_diagnostics_header(io, p.routing_active, m.NNOD, 0, s.rc.AREATOT);
+  write_diagnostics_header(io, p.routing_active, m.NNOD, s.dem.NCELL, s.rc.AREATOT);
   mbinit(io, s.mb, m.NNOD, s.atm.IFATM, s.atm.ATMACT, s.pr.NQ, s.pr.NEUVAL);
 
   // Characteristics and stored volume at the initial heads.
@@ -236,6 +240,7 @@ void start_up(Channels& io, RunState& s) {
     d.TIME = 0.0;
     detout(io, d, s.SATSUR);
   }
+  if (p.routing_active) surface_snapshot(io, s.sw, 0, 0.0);
   vtk_snapshot(io, s, VTK_INITIAL, 0.0);
 
   capacity_check(io, s);
@@ -245,7 +250,8 @@ void start_up(Channels& io, RunState& s) {
   io.put(ch::listing, F_INITIAL_VOLUME, s.mb.VOLINI);
 
   write_water_table_header(io);
-  write_cell_discharge_header(io, p.routing_active, 0, p.QOUTCEL, p.NQOUT);
+  write_cell_discharge_header(io, p.routing_active, p.routing_active ? s.rn.CELLSEQ(s.dem.NCELL) : 0, p.QOUTCEL,
+                              p.NQOUT);
 }
 
 }  // namespace quelm

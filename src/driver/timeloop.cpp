@@ -7,6 +7,7 @@
 #include "common/arrays.hpp"
 #include "common/format.hpp"
 #include "driver/bkstep.hpp"
+#include "driver/routing_run.hpp"
 #include "driver/startup.hpp"
 #include "driver/surface_diag.hpp"
 #include "driver/timestep.hpp"
@@ -147,6 +148,10 @@ bool time_loop(Channels& io, RunState& s) {
   const RunParams& p = s.params;
   RunControl& rc = s.rc;
   Heads& h = s.heads;
+  if (!p.subsurface_active) {
+    routing_time_loop(io, s);
+    return false;
+  }
   while (rc.TIME <= rc.TMAX) {
     new_step_conditions(io, s);
     h.POLD = h.PNEW;
@@ -170,6 +175,9 @@ bool time_loop(Channels& io, RunState& s) {
 void end_of_run(Channels& io, RunState& s, bool ended_early) {
   const RunParams& p = s.params;
   RunControl& rc = s.rc;
+  // A routing-only run wrote its last snapshot in its time loop and has no
+  // subsurface summary.
+  if (!p.subsurface_active) return;
   // A run that ended early keeps the time it reached in its last snapshot.
   if (!ended_early) rc.TIME = rc.TMAX;
   detout(io, detout_input(s, false), s.SATSUR);

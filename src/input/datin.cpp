@@ -8,6 +8,7 @@
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "input/soil_input.hpp"
+#include "input/routing_input.hpp"
 #include "mesh/grid_input.hpp"
 
 namespace quelm {
@@ -20,6 +21,7 @@ const Format bad_numvp("(/,5X,'INCORRECT INPUT VALUE FOR NUMVP: ',I6)");
 const Format bad_nr("(/,5X,'INCORRECT INPUT VALUE FOR NR: ',I6)");
 const Format bad_nqout("(/,5X,'INCORRECT INPUT VALUE FOR NQOUT: ',I6)");
 const Format bad_nodvp("(/,5X,'INCORRECT INPUT VALUE FOR NODVP(',I6,'): ',I8)");
+const Format bad_qoutcel("(/,5X,'INCORRECT INPUT VALUE FOR QOUTCEL(',I6,'): ',I8)");
 const Format bad_contr("(/,5X,'INCORRECT INPUT VALUE FOR CONTR(',I6,'): ',I8)");
 
 const Format echo1(
@@ -219,15 +221,27 @@ void check_output_nodes(Channels& io, const RunParams& p, const Mesh& m) {
     }
 }
 
-void datin(Channels& io, RunParams& p, Mesh& m, InitialInput& ic, SoilInput& soil) {
+void check_output_cells(Channels& io, const RunParams& p, const rivernetwork& rn) {
+  for (int i = 1; i <= p.NQOUT; ++i) {
+    const int l = p.QOUTCEL(i);
+    bool in_sequence = false;
+    for (int k = 1; k <= rn.CELLSEQ.size() && !in_sequence; ++k) in_sequence = rn.CELLSEQ(k) == l;
+    if (!in_sequence) {
+      io.put(ch::listing, bad_qoutcel, i, l);
+      fatal_error("the discharge output cell QOUTCEL(" + std::to_string(i) + ") = " + std::to_string(l) +
+                  " is not a routing number of a catchment cell");
+    }
+  }
+}
+
+void datin(Channels& io, RunParams& p, Mesh& m, InitialInput& ic, SoilInput& soil, DemState& dem, rivernetwork& rn,
+           surfwater& sw) {
   read_parameters(io, p);
 
-  if (p.grid_input) {
+  if (p.grid_input)
     read_grid_file(io, p, m);
-  } else {
-    fatal_error("the DEM input (ISIMGR = " + std::to_string(p.ISIMGR) +
-                ") is not available in this build; use the grid input (ISIMGR = 0)");
-  }
+  else
+    read_dem_input(io, p, m, dem);
 
   const long long n = static_cast<long long>(m.NSTR + 1) * m.NNOD;
   const long long nt = 3LL * m.NSTR * m.NTRI;
@@ -236,6 +250,14 @@ void datin(Channels& io, RunParams& p, Mesh& m, InitialInput& ic, SoilInput& soi
   m.N = static_cast<int>(n);
   m.NT = static_cast<int>(nt);
   check_output_nodes(io, p, m);
+
+  if (p.routing_active) {
+    read_routing_input(io, dem, rn, sw);
+    check_output_cells(io, p, rn);
+  } else if (p.dem_input) {
+    // No network: the cell outputs see cleared slots.
+    size_surfwater(sw, routing_slots(dem.NROW, dem.NCOL), 0);
+  }
 
   if (p.subsurface_active) {
     read_initial_conditions(io, p, m, ic);

@@ -47,6 +47,9 @@ struct Outcome {
   Mesh m;
   InitialInput ic;
   SoilInput soil;
+  DemState dem;
+  rivernetwork rn;
+  surfwater sw;
 };
 
 void open_deck(InputDeck& d, const std::string& parameters) {
@@ -61,7 +64,7 @@ TEST(Datin, GridInputReadsEveryFileInOrder) {
   InputDeck d;
   open_deck(d, parameter_text(0, 0, lists_ok));
   Outcome o;
-  datin(d.io(), o.p, o.m, o.ic, o.soil);
+  datin(d.io(), o.p, o.m, o.ic, o.soil, o.dem, o.rn, o.sw);
 
   EXPECT_EQ(o.m.N, 12);
   EXPECT_EQ(o.m.NT, 12);
@@ -87,31 +90,12 @@ TEST(Datin, GridInputReadsEveryFileInOrder) {
   EXPECT_EQ(l.substr(l.size() - sizes.size()), sizes);
 }
 
-// The DEM modes stop after the parameter echo, before any surface input.
-TEST(Datin, DemModesAreRefusedInThisBuild) {
-  for (const int isimgr : {1, 2, 3}) {
-    SCOPED_TRACE(isimgr);
-    InputDeck d;
-    d.input(ch::parameter, "parm", parameter_text(isimgr, 0, lists_ok));
-    Outcome o;
-    try {
-      datin(d.io(), o.p, o.m, o.ic, o.soil);
-      FAIL() << "no stop";
-    } catch (const RunStop& s) {
-      EXPECT_EQ(s.status(), RUN_FATAL);
-      EXPECT_NE(s.reason().find("DEM input"), std::string::npos) << s.reason();
-      EXPECT_NE(s.reason().find("not available in this build"), std::string::npos) << s.reason();
-    }
-    EXPECT_NE(d.listing().find("DTREDM"), std::string::npos);
-  }
-}
-
 TEST(Datin, TransportIsRefusedAfterTheInputEcho) {
   InputDeck d;
   open_deck(d, parameter_text(0, 1, lists_ok));
   Outcome o;
   try {
-    datin(d.io(), o.p, o.m, o.ic, o.soil);
+    datin(d.io(), o.p, o.m, o.ic, o.soil, o.dem, o.rn, o.sw);
     FAIL() << "no stop";
   } catch (const RunStop& s) {
     EXPECT_EQ(s.status(), RUN_FATAL);
@@ -137,7 +121,7 @@ TEST(Datin, OutputNodesOutsideTheMeshAreRefused) {
     InputDeck d;
     open_deck(d, parameter_text(0, 0, c.lists));
     Outcome o;
-    EXPECT_THROW(datin(d.io(), o.p, o.m, o.ic, o.soil), RunStop);
+    EXPECT_THROW(datin(d.io(), o.p, o.m, o.ic, o.soil, o.dem, o.rn, o.sw), RunStop);
     const std::string l = d.listing();
     ASSERT_GE(l.size(), c.message.size());
     EXPECT_EQ(l.substr(l.size() - c.message.size()), c.message);

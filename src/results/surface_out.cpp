@@ -1,0 +1,48 @@
+#include "results/surface_out.hpp"
+
+#include "common/format.hpp"
+
+namespace quelm {
+
+namespace {
+
+const Format F_SNAPSHOT("(I7,1PE16.8,'     NSTEP   TIME')");
+const Format F_POND_TITLE("(' NCELL   PONDING')");
+const Format F_POND("(I6,1PE15.6E3)");
+const Format F_DETQ_TITLE("(' NCELL  INDIS  CARODIS  DIAODIS  TOTODIS')");
+const Format F_DETQ("(I6,4000E16.7E3)");
+const Format F_DETOUTQ("(10(1PE16.8))");
+
+}  // namespace
+
+void pondout(Channels& io, const surfwater& sw, int NSTEP, double TIME) {
+  io.put(ch::cell_ponding, F_SNAPSHOT, NSTEP, TIME);
+  io.put(ch::cell_ponding, F_POND_TITLE);
+  for (int i = 1; i <= sw.H_CELL.size(); ++i) io.put(ch::cell_ponding, F_POND, i, sw.H_CELL(i));
+}
+
+void celldetq(Channels& io, const surfwater& sw, int NSTEP, double TIME) {
+  io.put(ch::cell_detail, F_SNAPSHOT, NSTEP, TIME);
+  io.put(ch::cell_detail, F_DETQ_TITLE);
+  for (int i = 1; i <= sw.QIN_NEW.size(); ++i) {
+    const double qin = sw.QIN_NEW(i), qc = sw.QOUT_CAR_NEW(i), qd = sw.QOUT_DIA_NEW(i);
+    io.put(ch::cell_detail, F_DETQ, i, qin, qc, qd, qc + qd);
+  }
+}
+
+void detoutq(Channels& io, int NCELL, int NQOUT, double TIME, const IArray1& QOUTCEL, const IArray1& CELLSEQ,
+             const surfwater& sw) {
+  const int outlet = CELLSEQ(NCELL);
+  FArgs a;
+  a.add(TIME);
+  a.add(sw.QOUT_CAR_NEW(outlet));
+  a.add(sw.QOUT_DIA_NEW(outlet));
+  for (int i = 1; i <= NQOUT; ++i) a.add(sw.QIN_NEW(QOUTCEL(i)));
+  // Solute columns: the surface solute state is not computed in this build.
+  a.add(0.0);
+  a.add(0.0);
+  for (int i = 1; i <= NQOUT; ++i) a.add(0.0);
+  io.put_args(ch::cell_discharge, F_DETOUTQ, a);
+}
+
+}  // namespace quelm
