@@ -299,13 +299,16 @@ void BM_Solve(benchmark::State& st) {
   Problem& s = problem();
   s.assemble();
   int itlin = 0;
+  double seconds = 0.0;
   for (auto _ : st) {
+    const auto t0 = std::chrono::steady_clock::now();
     itlin = s.solve(s.p.ITMXCG, s.p.TOLCG);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::ClobberMemory();
   }
   st.counters["ITLIN"] = itlin;
-  st.counters["ms_per_cg_iteration"] =
-      benchmark::Counter(1e-3 / itlin, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  if (itlin > 0 && st.iterations() > 0)
+    st.counters["ms_per_iteration_with_factor"] = 1e3 * seconds / (static_cast<double>(st.iterations()) * itlin);
 }
 BENCHMARK(BM_Solve)->Unit(benchmark::kMillisecond);
 

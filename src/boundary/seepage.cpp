@@ -1,9 +1,12 @@
 #include "boundary/seepage.hpp"
 
-#include <charconv>
+#include <algorithm>
 #include <string>
 
 #include "boundary/atm_input.hpp"
+#include "boundary/seepage_update.hpp"
+#include "capacities.hpp"
+#include "common/check.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 
@@ -12,79 +15,299 @@ namespace quelm {
 namespace {
 
 const Format F_NSF("(/,5x,'nsf  (# of seepage faces)               = ',i6)");
+const Format F_FACE("(  5x,'number of nodes on seepage face ',i6,'  = ',i6)");
+const Format F_NODES("(  5x,'node #''s : ',10i6)");
+const Format F_ELEVATION(
+    "(//,' input error : elevation values not in descending',"
+    "' order on seepage face ',i6,"
+    "/,4x,'nodes',i4,' (node #',i6,') and',i4,' (node #',i6,')')");
 
 constexpr double RMAX = 1.7E+100;
 
-// A block's face count: negative is an input error, and faces are refused
-// because this build has no seepage-face boundary condition.
-void accept_face_count(const FreeReader& rd, int nsf, double t) {
-  if (nsf < 0)
-    rd.fail("the number of seepage faces NSF", "NSF = " + std::to_string(nsf) + " is negative");
-  if (nsf > 0) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, t);
-    fatal_error("seepage faces are not available in this build: the seepage-face file \"" + rd.path() +
-                "\" defines NSF = " + std::to_string(nsf) + " faces in the block at time " + std::string(buf, r.ptr) +
-                "; give NSF = 0 in every block");
+void echo(Channels& io, int channel, const SeepageBlock& b) {
+  io.put(channel, F_NSF, b.NSF);
+  int pos = 1;
+  for (int f = 1; f <= b.NSF; ++f) {
+    const int n = b.NSFNUM(f);
+    io.put(channel, F_FACE, f, n);
+    io.put(channel, F_NODES, std::span<const int>(b.NODES.data() + (pos - 1), static_cast<std::size_t>(n)));
+    pos += n;
   }
 }
 
-void echo(Channels& io, int nsf) {
-  io.put(ch::console, F_NSF, nsf);
-  io.put(ch::listing, F_NSF, nsf);
+void echo_both(Channels& io, const SeepageBlock& b) {
+  echo(io, ch::console, b);
+  echo(io, ch::listing, b);
 }
 
-// The time and face count of the block after the one taken last.
-void read_next(Channels& io, Seepage& sf) {
+// One block after its time: NSF, then per face its count and its nodes, with
+// the capacity, node-number, repeated-node and elevation checks.  Marks IFSF.
+void read_block_body(Channels& io, FreeReader& rd, const Mesh& m, Seepage& sf, SeepageBlock& b) {
+  int nsf = 0;
+  rd.read("the number of seepage faces NSF", nsf);
+  if (nsf < 0) rd.fail("the number of seepage faces NSF", "NSF = " + std::to_string(nsf) + " is negative");
+  check_capacity(io, Capacity::MAXSF, nsf, cap::MAXSF);
+  b.NSF = nsf;
+  b.id = ++sf.blocks_read;
+  int used = 0;  // nodes stored in b.NODES
+  for (int f = 1; f <= nsf; ++f) {
+    int n = 0;
+    rd.read("the number of nodes on a seepage face", n);
+    if (n < 0)
+      rd.fail("the number of nodes on a seepage face",
+              "seepage face " + std::to_string(f) + " has a negative node count " + std::to_string(n));
+    check_capacity(io, Capacity::MAXNSF, n, cap::MAXNSF, f);
+    if (n > m.N - used)
+      rd.fail("the number of nodes on a seepage face",
+              "the faces of this block list " + std::to_string(static_cast<long long>(used) + n) +
+                  " nodes, more than the " + std::to_string(m.N) +
+                  " nodes of the mesh: a node would be on a face twice");
+    b.NSFNUM(f) = n;
+    if (n > 0) rd.read("the nodes of a seepage face", std::span<int>(b.NODES.data() + used, static_cast<std::size_t>(n)));
+    for (int k = 1; k <= n; ++k) {
+      const int i = b.NODES(used + k);
+      if (i < 1 || i > m.N)
+        rd.fail("the nodes of a seepage face", "node " + std::to_string(i) + " on seepage face " + std::to_string(f) +
+                                                   " is not a node of the mesh (1.." + std::to_string(m.N) + ")");
+    }
+    used += n;
+  }
+  // A node on two faces, or twice on one, would be held twice and its
+  // outflow counted twice.
+  for (int k = 1; k <= used; ++k) {
+    const int i = b.NODES(k);
+    if (sf.work_on(i) != 0) {
+      for (int j = 1; j < k; ++j) sf.work_on(b.NODES(j)) = 0;
+      rd.fail("the nodes of a seepage face",
+              "node " + std::to_string(i) + " is listed more than once in the seepage-face block");
+    }
+    sf.work_on(i) = 1;
+  }
+  for (int k = 1; k <= used; ++k) sf.work_on(b.NODES(k)) = 0;
+
+  // Elevations may not increase along a face.
+  int pos = 0;
+  for (int f = 1; f <= nsf; ++f) {
+    const int n = b.NSFNUM(f);
+    for (int k = 1; k < n; ++k) {
+      const int a = b.NODES(pos + k), c = b.NODES(pos + k + 1);
+      if (m.Z(c) > m.Z(a)) {
+        io.put(ch::listing, F_ELEVATION, f, k, a, k + 1, c);
+        fatal_error("");
+      }
+    }
+    pos += n;
+  }
+  for (int k = 1; k <= used; ++k) sf.IFSF(b.NODES(k)) = 1;
+}
+
+// The next block into the store's next slot; at the end of the file TSFNXT
+// becomes RMAX and no block follows.
+void read_next(Channels& io, const Mesh& m, Seepage& sf) {
   FreeReader& rd = io.in(ch::seepage);
+  SeepageBlock& b = sf.store[SF_NEXT];
   double t = 0.0;
   if (!read_series_time(rd, "the time of a seepage-face block", t)) {
     sf.end_of_file = true;
     sf.TSFNXT = RMAX;
-    sf.NSF_NEXT = 0;
     return;
   }
-  int nsf = 0;
-  rd.read("the number of seepage faces NSF", nsf);
-  accept_face_count(rd, nsf, t);
+  b.T = t;
+  read_block_body(io, rd, m, sf, b);
   sf.TSFNXT = t;
-  sf.NSF_NEXT = nsf;
+}
+
+void clear_block(SeepageBlock& b, double T) {
+  b.id = 0;
+  b.T = T;
+  b.NSF = 0;
+}
+
+void copy_block(const SeepageBlock& from, SeepageBlock& to) {
+  to.id = from.id;
+  to.T = from.T;
+  to.NSF = from.NSF;
+  int used = 0;
+  for (int f = 1; f <= from.NSF; ++f) {
+    to.NSFNUM(f) = from.NSFNUM(f);
+    used += from.NSFNUM(f);
+  }
+  for (int k = 1; k <= used; ++k) to.NODES(k) = from.NODES(k);
+}
+
+// The block's faces in effect.  A node on the outgoing and the incoming
+// definitions keeps its states and fluxes; a node new to the faces takes
+// those of the last accepted time level.
+void take(Seepage& sf, const SeepageBlock& b) {
+  if (b.id == sf.in_effect) return;
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k) {
+      const int i = sf.SFNOD(k, f);
+      sf.work_on(i) = 1;
+      sf.work_flag(i) = sf.SFFLAG(k, f);
+      sf.work_flagp(i) = sf.SFFLAGP(k, f);
+      sf.work_flagt(i) = sf.SFFLAG_TIMEP(k, f);
+      sf.work_q(i) = sf.SFQ(k, f);
+      sf.work_qp(i) = sf.SFQP(k, f);
+      sf.PUNTDIRSF_NODE(i) = 0;
+    }
+  int pos = 0;
+  // The incoming nodes' values, read while the marks stand.
+  sf.NSF = b.NSF;
+  for (int f = 1; f <= b.NSF; ++f) {
+    const int n = b.NSFNUM(f);
+    sf.NSFNUM(f) = n;
+    for (int k = 1; k <= n; ++k) {
+      const int i = b.NODES(pos + k);
+      sf.SFNOD(k, f) = i;
+      if (sf.work_on(i) != 0) {
+        sf.SFFLAG(k, f) = sf.work_flag(i);
+        sf.SFFLAGP(k, f) = sf.work_flagp(i);
+        sf.SFFLAG_TIMEP(k, f) = sf.work_flagt(i);
+        sf.SFQ(k, f) = sf.work_q(i);
+        sf.SFQP(k, f) = sf.work_qp(i);
+      } else {
+        sf.SFFLAG(k, f) = sf.SFFLAGP(k, f) = sf.SFFLAG_TIMEP(k, f) = sf.SFFLAG_NODE_TIMEP(i);
+        sf.SFQ(k, f) = sf.SFQP(k, f) = sf.SFQP_NODE(i);
+      }
+      sf.work_on(i) = 2;
+    }
+    pos += n;
+  }
+  // Clear every mark (the incoming nodes carry 2, the outgoing-only ones 1).
+  sf.work_on.fill(0);
+  sf.in_effect = b.id;
+  sfpunt(sf);
 }
 
 }  // namespace
 
+int seepage_row_capacity(int N) {
+  const long long rows = static_cast<long long>(cap::MAXSF) * cap::MAXNSF;
+  return static_cast<int>(std::min<long long>(rows, N));
+}
+
 void sfvone(Channels& io, int IPRT1, const Mesh& m, Seepage& sf) {
-  sf.IFSF.resize(m.N, 0);
-  sf.PUNTDIRSF_NODE.resize(m.N, 0);
+  const int N = m.N;
+  const int nface = cap::MAXSF, nnode = std::min(cap::MAXNSF, N);
+  sf.IFSF.resize(N, 0);
+  sf.PUNTDIRSF_NODE.resize(N, 0);
+  sf.SFFLAG_NODE_TIMEP.resize(N, 0);
+  sf.SFQP_NODE.resize(N, 0.0);
+  sf.work_on.resize(N, 0);
+  sf.work_flag.resize(N, 0);
+  sf.work_flagp.resize(N, 0);
+  sf.work_flagt.resize(N, 0);
+  sf.work_q.resize(N, 0.0);
+  sf.work_qp.resize(N, 0.0);
+  sf.NSFNUM.resize(nface, 0);
+  sf.SFNOD.resize(nnode, nface, 0);
+  sf.SFFLAG.resize(nnode, nface, 0);
+  sf.SFFLAGP.resize(nnode, nface, 0);
+  sf.SFFLAG_TIMEP.resize(nnode, nface, 0);
+  sf.SFQ.resize(nnode, nface, 0.0);
+  sf.SFQP.resize(nnode, nface, 0.0);
+  for (SeepageBlock& b : sf.store) {
+    b.NSFNUM.resize(nface, 0);
+    b.NODES.resize(N, 0);
+    clear_block(b, -RMAX);
+  }
+  sf.NSF = 0;
+  sf.in_effect = 0;
+  sf.blocks_read = 0;
+  sf.accepted_block = -1;
   sf.end_of_file = false;
+
   FreeReader& rd = io.in(ch::seepage);
-  double t = 0.0;
-  rd.read("the time of the first seepage-face block", t);
-  int nsf = 0;
-  rd.read("the number of seepage faces NSF", nsf);
-  accept_face_count(rd, nsf, t);
-  if (IPRT1 == 2) echo(io, nsf);
-  sf.NSF_SLOT[0] = sf.NSF_SLOT[1] = nsf;
-  sf.NSF = nsf;
-  read_next(io, sf);
+  SeepageBlock& first = sf.store[SF_NEXT];
+  rd.read("the time of the first seepage-face block", first.T);
+  read_block_body(io, rd, m, sf, first);
+  if (IPRT1 == 2) echo_both(io, first);
+  if (first.T > 0.0) {
+    // Nothing defined yet: the block waits as the next one.
+    sf.TSFNXT = first.T;
+    return;
+  }
+  copy_block(first, sf.store[SF_CUR]);
+  copy_block(first, sf.store[SF_PREV]);
+  take(sf, sf.store[SF_CUR]);
+  read_next(io, m, sf);
 }
 
-void sfinit(Channels& io, Seepage& sf) {
+void sfinit(Channels& io, int DUPUIT, RArray1& PTIMEP, RArray1& PNEW, Seepage& sf) {
   io.list(ch::seepage_log, "TIME=0.0d0");
-  // No face nodes: nothing starts saturated, no state lines.
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k) {
+      const int i = sf.SFNOD(k, f);
+      int s = 0;
+      if (PTIMEP(i) >= SF_SATURATED) {
+        if (DUPUIT != 0) {
+          io.list(ch::console, "ONLY DUPUIT = 0 FOR THIS CODE");
+          fatal_error("seepage-face node " + std::to_string(i) + " starts saturated and DUPUIT = " +
+                      std::to_string(DUPUIT) + "; only DUPUIT = 0 is supported");
+        }
+        s = 1;
+        PTIMEP(i) = 0.0;
+        PNEW(i) = 0.0;
+      }
+      sf.SFFLAG(k, f) = sf.SFFLAGP(k, f) = sf.SFFLAG_TIMEP(k, f) = s;
+      sf.SFQ(k, f) = sf.SFQP(k, f) = 0.0;
+      sf.SFFLAG_NODE_TIMEP(i) = s;
+      sf.SFQP_NODE(i) = 0.0;
+    }
+  sf.accepted_block = sf.in_effect;
+  sflog_states(io, sf);
   sf.PUNTDIRSF_NODE.fill(0);
+  sfpunt(sf);
 }
 
-void sfvnxt(Channels& io, int IPRT1, Seepage& sf) {
+void sfvnxt(Channels& io, int IPRT1, const Mesh& m, Seepage& sf) {
   if (sf.end_of_file) return;
-  sf.NSF_SLOT[0] = sf.NSF_SLOT[1];
-  sf.NSF_SLOT[1] = sf.NSF_NEXT;
-  sf.NSF = sf.NSF_NEXT;
-  if (IPRT1 > 0) echo(io, sf.NSF);
-  read_next(io, sf);
+  // previous <- current <- next; the old previous slot takes the block read ahead.
+  std::swap(sf.store[SF_PREV], sf.store[SF_CUR]);
+  std::swap(sf.store[SF_CUR], sf.store[SF_NEXT]);
+  if (IPRT1 > 0) echo_both(io, sf.store[SF_CUR]);
+  take(sf, sf.store[SF_CUR]);
+  read_next(io, m, sf);
 }
 
-void sfvrec(Seepage& sf) { sf.NSF = sf.NSF_SLOT[1]; }
-void sfvbak(Seepage& sf) { sf.NSF = sf.NSF_SLOT[0]; }
+void sfvrec(Seepage& sf) { take(sf, sf.store[SF_CUR]); }
+void sfvbak(Seepage& sf) { take(sf, sf.store[SF_PREV]); }
+
+void sfaccept(Seepage& sf, int seepage_nochange, std::array<int, 5>& SFFLAG) {
+  if (sf.accepted_block != sf.in_effect) {
+    // Other faces than at the last accepted level: nodes that left them
+    // have no state and no flux any more.
+    sf.SFFLAG_NODE_TIMEP.fill(0);
+    sf.SFQP_NODE.fill(0.0);
+    sf.accepted_block = sf.in_effect;
+  }
+  int seeping = 0;
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k) {
+      const int i = sf.SFNOD(k, f);
+      sf.SFQP(k, f) = sf.SFQ(k, f);
+      sf.SFFLAG_TIMEP(k, f) = sf.SFFLAGP(k, f) = sf.SFFLAG(k, f);
+      sf.SFFLAG_NODE_TIMEP(i) = sf.SFFLAG(k, f);
+      sf.SFQP_NODE(i) = sf.SFQ(k, f);
+      seeping += sf.SFFLAG(k, f);
+    }
+  if (sf.NSF > 0) {
+    if (seeping > 0)
+      ++SFFLAG[2];
+    else
+      ++SFFLAG[3];
+    if (seepage_nochange == 0) ++SFFLAG[4];
+  }
+}
+
+void sfrestore(Seepage& sf) {
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k) {
+      sf.SFFLAG(k, f) = sf.SFFLAGP(k, f) = sf.SFFLAG_TIMEP(k, f);
+      sf.SFQ(k, f) = sf.SFQP(k, f);
+    }
+  sfpunt(sf);
+}
 
 }  // namespace quelm

@@ -26,11 +26,7 @@ void bkstep(Channels& io, RunState& s) {
   // 1. Back to the start of the step.
   h.PNEW = h.PTIMEP;
   for (int k = 1; k <= s.pr.NDIR; ++k) s.fluxes.QPNEW(k) = s.fluxes.QPOLD(k);
-  for (int f = 1; f <= s.sf.NSF; ++f)
-    for (int k = 1; k <= s.sf.NSFNUM(f); ++k) {
-      s.sf.SFFLAG(k, f) = s.sf.SFFLAG_TIMEP(k, f);
-      s.sf.SFQ(k, f) = s.sf.SFQP(k, f);
-    }
+  sfrestore(s.sf);
   s.atm.IFATM = s.atm.IFATMP;
   s.atm.ATMACT = s.atm.ATMOLD;
 
@@ -58,7 +54,10 @@ void bkstep(Channels& io, RunState& s) {
                             s.pr.dir_store, rc.TIME, dirichlet_outputs(s.pr));
   prescribed_after_backstep(io, LABEL_NEUMANN_BACKSTEP, ch::neumann, ch::listing, ch::neumann_log, m, p.IPRT1,
                             s.pr.neu_store, rc.TIME, neumann_outputs(s.pr));
-  if (s.sf.TSFNXT > rc.TIME)
+  // The previous block when the shortened step ends at or before the
+  // current block's time (the next block's time is later than almost every
+  // TIME, and would bring the previous block back after any back-step).
+  if (rc.TIME <= sf_current_time(s.sf))
     sfvbak(s.sf);
   else
     sfvrec(s.sf);

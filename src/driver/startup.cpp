@@ -49,8 +49,8 @@ void size_state(RunState& s) {
   size_heads(s.heads, N);
   size_soil_char(s.sc, N, NT, s.soil.IVGHU);
   // The prescribed rows of one system: a Dirichlet block (the store's slot
-  // size), no seepage nodes in this build, and the surface nodes.
-  size_flow_system(s.sys, N, NNOD, s.pattern.NTERM, cap::MAXDIR, s.params.LUMP);
+  // size), the seepage-face nodes, and the surface nodes.
+  size_flow_system(s.sys, N, NNOD, s.pattern.NTERM, cap::MAXDIR + seepage_row_capacity(N), s.params.LUMP);
   size_nodal_fluxes(s.fluxes, N, cap::MAXDIR);
   size_normvl(s.nv, s.params.ITUNS);
   size_velocity(s.vel, N, NT);

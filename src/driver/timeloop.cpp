@@ -37,7 +37,9 @@ void new_step_conditions(Channels& io, RunState& s) {
         neumann_outputs(s.pr));
   neumann(m, s.geometry.ARENOD, s.pr.neu_store, s.sc.CKRW, s.KZNOD, neumann_outputs(s.pr));
   if (rc.TIME > s.sf.TSFNXT)
-    sfvnxt(io, p.IPRT1, s.sf);
+    sfvnxt(io, p.IPRT1, m, s.sf);
+  else if (rc.TIME <= sf_current_time(s.sf))
+    sfvbak(s.sf);  // a step after a back-step that ends before the current block
   else
     sfvrec(s.sf);
   atmnxt(io, atm_context(s), rc.TIME, s.atm);
@@ -70,6 +72,7 @@ void attempts(Channels& io, RunState& s) {
     ns.ITER = rc.ITER;
     ns.backstep_possible = rc.backstep_possible;
     ns.routing_active = p.routing_active;
+    s.sf.TIME = rc.TIME;
     float cpu = 0.0F;
     tim(cpu, 1);
     zura3v(io, p, rc.DELTAT, m, s.geometry, s.pattern, s.soil, s.vg_rec, s.materials, h, s.sc, s.sys, s.fluxes,
@@ -111,11 +114,7 @@ void accepted(Channels& io, RunState& s) {
   write_balance_record(io, rec, s.st, mb);
   shift_fluxes(mb);
   for (int k = 1; k <= s.pr.NDIR; ++k) s.fluxes.QPOLD(k) = s.fluxes.QPNEW(k);
-  for (int f = 1; f <= s.sf.NSF; ++f)
-    for (int k = 1; k <= s.sf.NSFNUM(f); ++k) {
-      s.sf.SFQP(k, f) = s.sf.SFQ(k, f);
-      s.sf.SFFLAG_TIMEP(k, f) = s.sf.SFFLAG(k, f);
-    }
+  sfaccept(s.sf, s.step.seepage_nochange, s.st.SFFLAG);
 
   s.atm.IFATMP = s.atm.IFATM;
   if (p.NUMVP > 0) wtdepth(io, p.NUMVP, p.NODVP, m.NSTR, m.NNOD, rc.TIME, m.Z, h.PNEW);

@@ -155,7 +155,7 @@ void inital(Channels& io, InitialState s) {
   // 10. Seepage faces.
   sfvone(io, p.IPRT1, m, s.sf);
   s.sf.convergence_check = s.sf.NSF > 0 && p.ISFCVG == 1;
-  sfinit(io, s.sf);
+  sfinit(io, p.DUPUIT, h.PTIMEP, h.PNEW, s.sf);
 
   // 11. Atmospheric input.
   AtmContext ac;
