@@ -1,0 +1,105 @@
+// A routing-only run (ISIMGR = 3) with a reservoir at the outlet: two cells
+// drain east into a reservoir cell whose level starts half a metre below its
+// sill.  The reservoir lets nothing out until the water it took in has
+// filled that half metre over its area, then releases all its inflow.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/workdir.hpp"
+
+namespace quelm {
+namespace {
+
+using test::TempDir;
+
+const std::string deck = std::string(QUELM_SOURCE_DIR) + "/tests/cases/reservoir";
+
+constexpr double kRate = 1.0E-4;  // input per unit area on every cell
+constexpr double kCellArea = 100.0;
+constexpr double kResArea = 100.0;          // level-area table: constant area
+constexpr double kToSill = 2.0 - 1.5;       // sill minus initial level
+constexpr double kDt = 50.0;
+
+std::vector<std::vector<double>> records(const std::string& text) {
+  std::vector<std::vector<double>> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream ls(l);
+    std::vector<double> r;
+    for (double v; ls >> v;) r.push_back(v);
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<double> last_depths(const std::string& text) {
+  std::vector<double> d;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("NSTEP") != std::string::npos) {
+      d.clear();
+      continue;
+    }
+    std::istringstream ls(l);
+    int i = 0;
+    double v = 0.0;
+    if (ls >> i >> v) d.push_back(v);
+  }
+  return d;
+}
+
+TEST(Reservoir, HoldsWaterBelowItsSillAndReleasesInflowAboveIt) {
+  TempDir dir;
+  test::copy_tree(deck, dir.path());
+  ASSERT_EQ(test::run_program(dir.path()), 0) << dir.read("listing.txt");
+  // Columns: TIME, outlet cardinal and diagonal outflow, inflow into cell 3
+  // (the reservoir cell), two solute columns and the solute inflow.
+  const auto q = records(dir.read("celldis.txt"));
+  ASSERT_EQ(q.size(), 80u);
+
+  const double own = kRate * kCellArea;  // the reservoir cell's own input
+  double taken = 0.0, prev_in = 0.0;     // volume into the reservoir so far
+  std::size_t first_release = 0;
+  for (std::size_t k = 0; k < q.size(); ++k) {
+    const double in = q[k][3];
+    const double volume_at_start = taken;
+    taken += kDt * ((prev_in + in) / 2.0 + own);
+    prev_in = in;
+    if (q[k][1] > 0.0) {
+      if (first_release == 0) first_release = k + 1;
+      // Never before the water taken in has reached the sill.
+      EXPECT_GT(taken, kToSill * kResArea) << "step " << k + 1;
+    } else {
+      EXPECT_LT(volume_at_start, kToSill * kResArea) << "step " << k + 1;
+    }
+  }
+  ASSERT_GT(first_release, 1u);
+  // Above the sill all the inflow goes out: the two upstream cells and the
+  // reservoir cell's own input, at steady state.
+  const double steady = 3 * kRate * kCellArea;
+  EXPECT_NEAR(q.back()[3], 2 * kRate * kCellArea, 1e-6 * steady);
+  EXPECT_NEAR(q.back()[1], q.back()[3] + own, 1e-9 * steady);
+  EXPECT_NEAR(q.back()[1], steady, 1e-6 * steady);
+
+  // The reservoir cell keeps what filled it to the sill, within the water of
+  // the step that crossed it; water is neither made nor lost.
+  const auto depth = last_depths(dir.read("cellpond.txt"));
+  ASSERT_EQ(depth.size(), 3u);
+  EXPECT_NEAR(depth[2] * kCellArea, kToSill * kResArea, steady * kDt);
+  double out = 0.0, q_prev = 0.0;
+  for (const auto& rec : q) {
+    out += kDt * (q_prev + rec[1]) / 2.0;
+    q_prev = rec[1];
+  }
+  double stored = 0.0;
+  for (double d : depth) stored += d * kCellArea;
+  const double input = 3 * kRate * kCellArea * 80 * kDt;
+  EXPECT_NEAR(stored + out, input, 1e-6 * input);
+}
+
+}  // namespace
+}  // namespace quelm
