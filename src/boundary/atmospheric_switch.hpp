@@ -45,10 +45,15 @@ struct PondSwitch {
 //             evaporation is left at air dryness (to flux control at
 //             psi = PMIN with ATMACT = f when e < 0 and e < f) and exchanges
 //             nothing;
-//   state 0:  psi >= H to state 2 with OVFLNOD = A*(psi - hp)/dt and the flag;
-//             0 <= psi < H to state 1 with the same OVFLNOD; PMIN < psi < 0
-//             stays with OVFLNOD = -hp*A/dt; psi <= PMIN to state 1 at
-//             psi = PMIN with OVFLNOD = -hp*A/dt;
+//   state 0:  psi >= 0 to head control at psi = hp (state 2 with the flag
+//             when hp >= H, else state 1) with OVFLNOD = 0 until the
+//             head-controlled solution gives the node's excess: the head of
+//             an iterate of a flux-controlled node says that the soil is
+//             saturated, not how much water stands on it (taking it as a
+//             pond, OVFLNOD = A*(psi - hp)/dt, would put water on the cells
+//             that neither the rain nor the soil gave); PMIN < psi < 0 stays
+//             with OVFLNOD = -hp*A/dt; psi <= PMIN to state 1 at psi = PMIN
+//             with OVFLNOD = -hp*A/dt;
 //   not atmospheric: OVFLNOD = 0.
 // The flag is cleared at the start of every call.
 inline void switch_(int NNOD, double PMIN, PondSwitch& ps, RArray1& PNEW, AtmosphericState& atm) {
@@ -82,10 +87,17 @@ inline void switch_(int NNOD, double PMIN, PondSwitch& ps, RArray1& PNEW, Atmosp
     };
 
     if (state == ATM_FLUX) {
-      if (psi >= H) {
-        ponded(A * (psi - hp) / dt, psi);
-      } else if (psi >= 0.0) {
-        head(A * (psi - hp) / dt);
+      if (psi >= 0.0) {
+        // The soil cannot take the flux: head control at the water that is
+        // on the node (ponded from PONDH_MIN up).  The exchange of the node
+        // follows from the head-controlled solution at the next check; an
+        // iterate's head above the surface is not water.
+        if (hp >= H) {
+          ponded(0.0, hp);
+        } else {
+          head(0.0);
+          PNEW(i) = hp;
+        }
       } else if (psi > PMIN) {
         atm.OVFLNOD(i) = handed_back;
       } else {

@@ -26,9 +26,9 @@ namespace quelm {
 //    demand (etran) and the atmospheric switching (switch_old; adrstn with
 //    routing);
 // 6. POLD := PNEW, PTNEW := the time weighting of PNEW and PTIMEP, PTOLD := PTNEW.
-// The surface-routing state of the step comes back only with routing, which
-// this build does not run.  The caller then recomputes the base-of-mesh
-// fluxes (neumann with CKRWP) and repeats the step.
+// With routing the driver brings back the surface state of the step first
+// (coupled_backstep).  The caller then recomputes the base-of-mesh fluxes
+// (neumann with CKRWP) and repeats the step.
 void bkstep(Channels& io, RunState& s);
 
 // What the atmospheric routines read from the run state.

@@ -14,6 +14,7 @@
 #include "flow/masbal.hpp"
 #include "flow/picard.hpp"
 #include "flow/velocity.hpp"
+#include "driver/surface_steps.hpp"
 #include "flow/zura3v.hpp"
 #include "input/dem.hpp"
 #include "input/inital.hpp"
@@ -42,6 +43,9 @@ struct RunState {
   surfwater sw;
   SurfaceInputSeries surf_inp;  // surface-input series of routing-only runs
   double DTSURF = 0.0;          // step of routing-only runs
+
+  // surface-subsurface exchange of coupled runs
+  CoupledSurface cs;
 
   // subsurface flow
   Heads heads;

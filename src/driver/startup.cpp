@@ -208,6 +208,7 @@ void start_up(Channels& io, RunState& s) {
 
   refuse_missing_features(p, s.soil);
   size_state(s);
+  if (p.routing_active) coupled_setup(s);
 
   // Initial state, with the two series steps of the output library.
   inital(io, InitialState{p, m, s.geometry, s.soil, s.initial, s.materials, s.vg_rec, s.sc, s.heads, s.sys, s.pr,

@@ -10,10 +10,12 @@
 #include "driver/routing_run.hpp"
 #include "driver/startup.hpp"
 #include "driver/surface_diag.hpp"
+#include "driver/surface_steps.hpp"
 #include "driver/timestep.hpp"
 #include "results/detout.hpp"
 #include "results/series.hpp"
 #include "results/summary.hpp"
+#include "results/surface_out.hpp"
 #include "surface/recharge.hpp"
 
 namespace quelm {
@@ -66,6 +68,10 @@ void attempts(Channels& io, RunState& s) {
     io.put(ch::console, F_BANNER, rc.NSTEP, rc.DELTAT, rc.TIME);
     write_convergence_banner(io, rc.NSTEP, rc.DELTAT, rc.TIME);
 
+    // The routing first, with the exchange fluxes of the last solution; its
+    // ponding heads are boundary data of this solution.
+    if (p.routing_active) coupled_surface_attempt(io, s);
+
     for (int i = 1; i <= m.NNOD; ++i) h.POLD(i) = h.PNEW(i);
     NonlinearStep& ns = s.step;
     ns = NonlinearStep{};
@@ -73,6 +79,7 @@ void attempts(Channels& io, RunState& s) {
     ns.backstep_possible = rc.backstep_possible;
     ns.routing_active = p.routing_active;
     s.sf.TIME = rc.TIME;
+    ns.pond = p.routing_active ? &s.cs.pond : nullptr;
     float cpu = 0.0F;
     tim(cpu, 1);
     zura3v(io, p, rc.DELTAT, m, s.geometry, s.pattern, s.soil, s.vg_rec, s.materials, h, s.sc, s.sys, s.fluxes,
@@ -81,8 +88,13 @@ void attempts(Channels& io, RunState& s) {
     s.st.CPU_SUB_STEP += cpu;
     s.st.CPU_SUB_TOTAL += cpu;
     rc.ITER = ns.ITER;
-    if (ns.backstep == 0) return;
+    if (p.routing_active) coupled_after_solution(s);
+    if (ns.backstep == 0) {
+      if (p.routing_active) coupled_accepted_attempt(s);
+      return;
+    }
 
+    if (p.routing_active) coupled_backstep(s);
     bkstep(io, s);
     neumann(m, s.geometry.ARENOD, s.pr.neu_store, s.sc.CKRWP, s.KZNOD, neumann_outputs(s.pr));
   }
@@ -117,6 +129,7 @@ void accepted(Channels& io, RunState& s) {
   sfaccept(s.sf, s.step.seepage_nochange, s.st.SFFLAG);
 
   s.atm.IFATMP = s.atm.IFATM;
+  if (p.routing_active) detoutq(io, s.dem.NCELL, p.NQOUT, rc.TIME, p.QOUTCEL, s.rn.CELLSEQ, s.sw);
   if (p.NUMVP > 0) wtdepth(io, p.NUMVP, p.NODVP, m.NSTR, m.NNOD, rc.TIME, m.Z, h.PNEW);
 
   hgraph(io, m.NNOD, rc.TIME, s.soil.chord_rec.PMIN, s.atm, h.PNEW, mb, s.st.HGFLAG);
@@ -127,6 +140,7 @@ void accepted(Channels& io, RunState& s) {
   // At most one output time per step.
   if (p.NPRT > 0 && rc.KPRT <= p.NPRT && rc.TIME >= p.TIMPRT(rc.KPRT)) {
     detout(io, detout_input(s, false), s.SATSUR);
+    if (p.routing_active) surface_snapshot(io, s.sw, rc.NSTEP, rc.TIME);
     vtk_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME);
     ++rc.KPRT;
   }
@@ -137,6 +151,7 @@ void accepted(Channels& io, RunState& s) {
   h.PTIMEP = h.PNEW;
   s.sc.CKRWP = s.sc.CKRW;
   rc.pond_flag_prev = rc.pond_flag;
+  if (p.routing_active) coupled_shift(s);
 
   dtstat(rc.TIME, rc.DELTAT, s.steps);
 }
@@ -180,6 +195,7 @@ void end_of_run(Channels& io, RunState& s, bool ended_early) {
   // A run that ended early keeps the time it reached in its last snapshot.
   if (!ended_early) rc.TIME = rc.TMAX;
   detout(io, detout_input(s, false), s.SATSUR);
+  if (p.routing_active) surface_snapshot(io, s.sw, rc.NSTEP, rc.TIME);
   vtk_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME);
   write_diagnostics_closing(io, s.st, s.mb, p.ITUNS, rc.AREATOT);
 

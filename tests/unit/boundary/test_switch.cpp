@@ -69,8 +69,10 @@ TEST(Switch, StateTable) {
       {"1 air dry e < f", {1, PMIN, 0.0, -0.1, -0.2}, {0, PMIN, 0.0, -0.1, false}},
       {"1 air dry f < e < 0", {1, PMIN, 0.0, -0.1, -0.05}, {1, PMIN, 0.0, -0.05, false}},
       // flux-controlled nodes by their head
-      {"0 psi >= H", {0, 0.02, hp, 0.3, 0.3}, {2, 0.02, A * (0.02 - hp) / DT, 0.3, true}},
-      {"0 0 <= psi < H", {0, 0.0, hp, 0.3, 0.3}, {1, 0.0, -A * hp / DT, 0.3, false}},
+      // saturated under a flux: head control at the water on the node
+      {"0 saturated, ponded", {0, 0.02, hp, 0.3, 0.3}, {2, hp, 0.0, 0.3, true}},
+      {"0 saturated, dry", {0, 4.0, 0.0, 0.3, 0.3}, {1, 0.0, 0.0, 0.3, false}},
+      {"0 saturated, thin pond", {0, 0.0, 5e-4, 0.3, 0.3}, {1, 5e-4, 0.0, 0.3, false}},
       {"0 unsaturated", {0, -1.0, hp, 0.3, 0.3}, {0, -1.0, -A * hp / DT, 0.3, false}},
       {"0 air dry", {0, PMIN - 1.0, 0.0, -0.1, -0.1}, {1, PMIN, 0.0, -0.1, false}},
       {"-1", {ATM_NONE, 0.5, hp, 0.3, 0.0}, {ATM_NONE, 0.5, 0.0, 0.0, false}},

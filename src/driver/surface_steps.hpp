@@ -1,0 +1,57 @@
+// The surface side of a coupled run (subsurface and routing both active):
+// the routing exchange at the start of every attempt, the ponding heads it
+// hands to the subsurface step, the restore of the surface state on a
+// back-step, and the surface records and rotation of an accepted step.
+#pragma once
+
+#include "boundary/atmospheric_switch.hpp"
+#include "common/farray.hpp"
+#include "common/iounit.hpp"
+#include "surface/exchange.hpp"
+#include "surface/routing_state.hpp"
+
+namespace quelm {
+
+struct RunState;
+
+struct CoupledSurface {
+  SurfaceTables tables;  // views of the DEM tables and the surface mesh
+  ExchangeState ex;
+  PondSwitch pond;       // what the switching of the nonlinear iteration reads
+
+  // The surface state at the start of the step, for a back-step.
+  surfwater saved_sw;
+  RArray1 saved_PONDNOD;
+  RArray1 OVFLP;         // exchange fluxes of the last accepted step
+
+  bool routed = false;   // the routing ran in the current attempt
+};
+
+// Once at start-up, after the mesh geometry (ARENOD): the table views, the
+// exchange arrays and the copies, sized for the run.
+void coupled_setup(RunState& s);
+
+// Step 2.3 of an attempt: with the ponding flag set, or water anywhere on
+// the surface, saves the surface state, routes the last exchange fluxes over
+// DELTAT (surf_flowtra, timed on the surface clock, sub-steps counted) and
+// turns the routed depths into the ponding heads of the coming subsurface
+// solution (pondupd).  Then readies the switching context for zura3v.
+void coupled_surface_attempt(Channels& io, RunState& s);
+
+// After zura3v: the ponding flag of the attempt is the one the switching
+// returned (the one of pondupd when the switching never ran).
+void coupled_after_solution(RunState& s);
+
+// A back-step: the surface state of the start of the step comes back
+// (cells, reservoir levels, OVFLNOD := OVFLP, PONDNOD, the ponding flag).
+void coupled_backstep(RunState& s);
+
+// An accepted attempt: its sub-steps join the run's totals and PONDNOD := 0
+// at every surface node with PNEW <= 0.
+void coupled_accepted_attempt(RunState& s);
+
+// The accepted state becomes the previous one: OVFLP := OVFLNOD and, when
+// the routing ran, the cell discharges, storages and levels rotate.
+void coupled_shift(RunState& s);
+
+}  // namespace quelm
