@@ -4,7 +4,7 @@
 A tilted V: NCOL columns west to east, NROW rows north to south, the middle
 column a channel sloping south to the outlet at its southern end, the
 columns on either side hillslopes falling towards the channel.  Usage:
-make_deck.py [folder] [NROW NCOL] [TMAX].  The case deck is 9 x 7; the example is larger.
+make_deck.py [folder] [NROW NCOL] [TMAX] [vtk].  The case deck is 9 x 7; the example is larger.
 """
 import os
 import sys
@@ -13,6 +13,7 @@ out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__fi
 NROW = int(sys.argv[2]) if len(sys.argv) > 2 else 9
 NCOL = int(sys.argv[3]) if len(sys.argv) > 3 else 7
 TMAX = float(sys.argv[4]) if len(sys.argv) > 4 else 5400.0
+VTK = len(sys.argv) > 5 and sys.argv[5] == "vtk"  # VTK files at the output times
 DX = DY = 10.0
 CH = (NCOL + 1) // 2          # channel column
 SX, SY = 0.05, 0.02           # hillslope and channel slopes
@@ -85,7 +86,7 @@ w("parm", f"""0 0 0                      IPRT1, unused, TRAFLAG
 0 500 1.0E-14              ISOLV ITMXCG TOLCG
 5.0 1.0 20.0 {TMAX}        DELTAT DTMIN DTMAX TMAX
 0.0 1.2 0.0 0.5            DTMAGA DTMAGM DTREDS DTREDM
-0 0 2 {T_RAIN} {TMAX}      IPRT VTKFLAG NPRT TIMPRT
+{"2 1" if VTK else "0 0"} 2 {T_RAIN} {TMAX}      IPRT VTKFLAG NPRT TIMPRT
 0                          NUMVP NODVP
 0                          NR
 1 {(CH - 1) * NROW + (NROW + 1) // 2}                        NQOUT QOUTCEL (a channel cell half way down)

@@ -1,0 +1,23 @@
+// The bundled example examples/dem_catchment, as its README runs it: a copy
+// of the folder alone runs to its end with status 0 and writes the
+// hydrograph and the VTK files the README points to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/workdir.hpp"
+
+namespace quelm {
+namespace {
+
+TEST(ExampleDemCatchment, RunsToTheEndFromACleanCopy) {
+  test::TempDir dir;
+  test::copy_tree(std::string(QUELM_SOURCE_DIR) + "/examples/dem_catchment", dir.path());
+  ASSERT_EQ(test::run_program(dir.path()), 0);
+  for (const char* f : {"celldis.txt", "diagnostics.txt", "cellpond.txt", "vtk/100.vtk", "vtk/101.vtk", "vtk/103.vtk"})
+    EXPECT_TRUE(dir.exists(f)) << f;
+}
+
+}  // namespace
+}  // namespace quelm
