@@ -2,6 +2,7 @@
 // initial conditions, soil file, then the 3-D sizes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,60 @@ TEST(Datin, GridInputReadsEveryFileInOrder) {
       "     NT    (# OF TETRAHEDRA IN 3-D MESH)     =       12\n";
   ASSERT_GE(l.size(), sizes.size());
   EXPECT_EQ(l.substr(l.size() - sizes.size()), sizes);
+}
+
+// A routing-only deck: the DEM surface and the routing input are read, the
+// initial-conditions and soil files are not (their channels stay closed).
+void open_routing_deck(InputDeck& d, const std::string& parameters) {
+  const std::string deck = std::string(QUELM_SOURCE_DIR) + "/tests/cases/routing_channel/";
+  auto file = [&](int channel, const char* name) { d.input(channel, name, test::read_text(deck + name)); };
+  d.input(ch::parameter, "parm", parameters);
+  file(ch::dem_raster, "dem");
+  file(ch::zone_raster, "zone");
+  file(ch::dem_parameter, "demparm");
+  file(ch::lakes_raster, "lakes");
+  file(ch::vegetation_raster, "veg");
+  file(ch::reservoir, "reservoir");
+  file(ch::cell_sequence, "cellseq");
+  for (int k = 0; k < 15; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "route%02d", k + 1);
+    file(ch::routing_raster_first + k, name);
+  }
+  d.io().open_output(ch::dem_log, "dem.log");
+}
+
+TEST(Datin, RoutingOnlyReadsTheDemAndTheNetwork) {
+  InputDeck d;
+  open_routing_deck(d, parameter_text(3, 0, "0 0 0\n0\n0\n2 5 3\n"));
+  Outcome o;
+  datin(d.io(), o.p, o.m, o.ic, o.soil, o.dem, o.rn, o.sw);
+  EXPECT_FALSE(o.p.subsurface_active);
+  EXPECT_EQ(o.m.NNOD, 12);
+  EXPECT_EQ(o.m.NTRI, 10);
+  EXPECT_EQ(o.dem.NCELL, 5);
+  ASSERT_EQ(o.rn.CELLSEQ.size(), 5);
+  EXPECT_EQ(o.rn.CELLSEQ(5), 5);
+  EXPECT_EQ(o.sw.QLAT.size(), 5);
+  // N and NT are printed, without a subsurface mesh behind them.
+  EXPECT_NE(d.listing().find("N     (# OF NODES IN 3-D MESH)          =       12"), std::string::npos);
+}
+
+TEST(Datin, DischargeCellsOutsideTheSequenceAreRefused) {
+  for (const char* lists : {"0 0 0\n0\n0\n1 6\n", "0 0 0\n0\n0\n2 5 0\n"}) {
+    SCOPED_TRACE(lists);
+    InputDeck d;
+    open_routing_deck(d, parameter_text(3, 0, lists));
+    Outcome o;
+    try {
+      datin(d.io(), o.p, o.m, o.ic, o.soil, o.dem, o.rn, o.sw);
+      FAIL() << "no stop";
+    } catch (const RunStop& s) {
+      EXPECT_EQ(s.status(), RUN_FATAL);
+      EXPECT_NE(s.reason().find("is not a routing number of a catchment cell"), std::string::npos) << s.reason();
+    }
+    EXPECT_NE(d.listing().find("INCORRECT INPUT VALUE FOR QOUTCEL("), std::string::npos);
+  }
 }
 
 TEST(Datin, TransportIsRefusedAfterTheInputEcho) {
