@@ -19,6 +19,7 @@ struct mb_hgraph {
   FluxGroup IA_NEUMN, OA_NEUMN, IN_NEUMN, ON_NEUMN;
   FluxGroup SEEPAGE;
   FluxGroup NUD_IN, NUD_OUT;
+  FluxGroup TRANSP;  // root uptake (negative: taken out), part of the outflow
   int NSEEP_NONNEG = 0;  // seepage nodes whose flux is not negative
 
   // The step's balance.

@@ -59,13 +59,28 @@ void stormb(int N, double DELTAT, const RArray1& PNEW, const RArray1& PTIMEP, co
 }
 
 void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage& sf, const AtmosphericState& atm,
-            mb_hgraph& mb) {
+            FlowSystem& sys, mb_hgraph& mb) {
   for (FluxGroup* g : {&mb.IA_DIRIC, &mb.OA_DIRIC, &mb.IN_DIRIC, &mb.ON_DIRIC, &mb.IA_NEUMN, &mb.OA_NEUMN,
-                       &mb.IN_NEUMN, &mb.ON_NEUMN, &mb.SEEPAGE, &mb.NUD_IN, &mb.NUD_OUT})
+                       &mb.IN_NEUMN, &mb.ON_NEUMN, &mb.SEEPAGE, &mb.NUD_IN, &mb.NUD_OUT, &mb.TRANSP})
     g->cur = 0.0;
   mb.NSEEP_NONNEG = 0;
   for (int k = 1; k <= bc.NDIR; ++k) split(q.QPNEW(k), mb.IN_DIRIC, mb.ON_DIRIC);
-  for (int k = 1; k <= bc.NQ; ++k) split(bc.NEUVAL(k), mb.IN_NEUMN, mb.ON_NEUMN);
+
+  // A row held at a head takes no prescribed flux and no root uptake: the
+  // back-calculated flux of the row is the whole exchange there, so a flux
+  // given for such a node (a free-drainage base node under a prescribed
+  // head, say) must not be counted a second time.
+  IArray1& held = sys.HELD;
+  for (int k = 1; k <= sys.NUMDIR; ++k) held(sys.NODDIR(k)) = 1;
+  for (int k = 1; k <= bc.NQ; ++k)
+    if (held(bc.NEUNOD(k)) == 0) split(bc.NEUVAL(k), mb.IN_NEUMN, mb.ON_NEUMN);
+  const int N = sys.QTRANIE.size();
+  double uptake = 0.0;
+  for (int i = 1; i <= N; ++i)
+    if (held(i) == 0) uptake += sys.QTRANIE(i);
+  mb.TRANSP.cur = -uptake;
+  for (int k = 1; k <= sys.NUMDIR; ++k) held(sys.NODDIR(k)) = 0;
+
   for (int i = 1; i <= NNOD; ++i) {
     const int s = atm.IFATM(i);
     if (head_controlled(s))
@@ -88,8 +103,9 @@ void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb) {
   for (FluxGroup* gr : {&mb.IA_DIRIC, &mb.OA_DIRIC, &mb.IN_DIRIC, &mb.ON_DIRIC, &mb.IA_NEUMN, &mb.OA_NEUMN,
                         &mb.SEEPAGE})
     gr->vol = (wcur * gr->cur + (1.0 - wcur) * gr->prev) * span;
-  // Prescribed nodal fluxes enter the system at their current value alone.
-  for (FluxGroup* gr : {&mb.IN_NEUMN, &mb.ON_NEUMN}) gr->vol = gr->cur * span;
+  // Prescribed nodal fluxes and root uptake enter the system at their
+  // current value alone.
+  for (FluxGroup* gr : {&mb.IN_NEUMN, &mb.ON_NEUMN, &mb.TRANSP}) gr->vol = gr->cur * span;
   // No nudging in this build: its groups keep the trapezoidal rule.
   for (FluxGroup* gr : {&mb.NUD_IN, &mb.NUD_OUT})
     gr->vol = (gr->cur + gr->prev) * (DELTAT < STEADY_DELTAT ? 0.5 * DELTAT : 1.0);
@@ -108,11 +124,12 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
 
   double factor = 1.0;
   stormb(N, DELTAT, h.PNEW, h.PTIMEP, sc.SWNEW, sc.SWP, mat.SNODI, mat.PNODI, g.VOLNOD, mb.DSTORE, factor);
-  fluxmb(m.NNOD, bc, q, sf, atm, mb);
+  fluxmb(m.NNOD, bc, q, sf, atm, sys, mb);
   step_volumes(TETAF, DELTAT, mb);
 
   mb.VIN = mb.IN_NEUMN.vol + mb.IA_NEUMN.vol + mb.IN_DIRIC.vol + mb.IA_DIRIC.vol + mb.NUD_IN.vol;
-  mb.VOUT = mb.OA_DIRIC.vol + mb.ON_DIRIC.vol + mb.OA_NEUMN.vol + mb.ON_NEUMN.vol + mb.SEEPAGE.vol + mb.NUD_OUT.vol;
+  mb.VOUT = mb.OA_DIRIC.vol + mb.ON_DIRIC.vol + mb.OA_NEUMN.vol + mb.ON_NEUMN.vol + mb.SEEPAGE.vol + mb.NUD_OUT.vol +
+            mb.TRANSP.vol;
   mb.MBE = mb.VIN + mb.VOUT - mb.DSTORE;
   const double divisor = DELTAT < STEADY_DELTAT ? mb.VIN + mb.VOUT : mb.VIN;
   mb.REL_MBE = divisor != 0.0 ? 100.0 * mb.MBE / divisor : 0.0;

@@ -52,9 +52,12 @@ void stormb(int N, double DELTAT, const RArray1& PNEW, const RArray1& PTIMEP, co
 // NEUMN), ATMACT of the head-controlled surface nodes (IA/OA DIRIC) and of
 // the flux-controlled ones (IA/OA NEUMN) split by sign; the seepage outflow
 // of the nodes at zero head and the count of those whose flux is not
-// negative.  The nudging sums stay 0 (no nudging in this build).
+// negative; the root uptake (TRANSP, negative).  Prescribed fluxes and
+// uptake at rows held at a head in the last system (sys.NODDIR) are left
+// out: those rows' back-calculated fluxes already carry the whole exchange.
+// The nudging sums stay 0 (no nudging in this build).  sys.HELD is scratch.
 void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage& sf, const AtmosphericState& atm,
-            mb_hgraph& mb);
+            FlowSystem& sys, mb_hgraph& mb);
 
 // Volumes of the step from the current and previous flux of every group, as
 // the linear system applied them, so that a converged step balances to its

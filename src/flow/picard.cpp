@@ -64,6 +64,7 @@ void size_flow_system(FlowSystem& sys, int N, int NNOD, int NTERM, int max_fixed
   sys.NODDIR.resize(max_fixed + NNOD);
   sys.LHSDIR.resize(max_fixed);
   sys.LHSATM.resize(NNOD);
+  sys.HELD.resize(N);
   locmas(LUMP, sys.LMASS);
 }
 

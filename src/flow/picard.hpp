@@ -61,6 +61,7 @@ struct FlowSystem {
   int NDIRSF = 0;  // leading rows of NODDIR that are Dirichlet or seepage rows
   RArray1 LHSDIR;  // diagonal of each of those rows before its penalty
   RArray1 LHSATM;  // per surface node 1..NNOD: diagonal before the penalty
+  IArray1 HELD;    // per node: scratch marks of the held rows, all 0 between uses
   RArray2 LMASS;   // (4, 4) local mass matrix over the element volume, from locmas
 };
 

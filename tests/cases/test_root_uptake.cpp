@@ -96,11 +96,14 @@ TEST_F(RootUptake, StoredVolumeFallsByTheUptakePlusTheEvaporation) {
   ASSERT_EQ(bal.size(), up.size());
   double taken = 0.0;
   for (std::size_t k = 0; k < bal.size(); ++k) taken += up[k][1] * bal[k][1];
-  const double evaporated = -bal.back()[12];  // cumulative outflow volume
+  // The outflow of the balance holds the surface evaporation and the uptake.
+  const double outflow = -bal.back()[12];  // cumulative outflow volume
+  const double evaporated = outflow - taken;
   const double change = bal.back()[6] - bal.front()[5];
   EXPECT_NEAR(taken, TP * 5.0, 1e-6 * TP * 5.0);  // the series print DELTAT to 7 digits
-  EXPECT_NEAR(evaporated, (1.0 - FEDTRA) * DEMAND * AREA * 5.0, 1e-5 * evaporated);
-  EXPECT_NEAR(change, -(taken + evaporated), 1e-4 * (taken + evaporated));
+  EXPECT_NEAR(evaporated, (1.0 - FEDTRA) * DEMAND * AREA * 5.0, 1e-4 * evaporated);
+  EXPECT_NEAR(change, -outflow, 1e-4 * outflow);
+  EXPECT_LT(std::fabs(bal.back()[17]), 1e-6 * outflow);  // cumulative mass-balance error
 }
 
 }  // namespace

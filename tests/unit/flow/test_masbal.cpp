@@ -86,6 +86,34 @@ TEST(MassBalance, DrainageThroughPrescribedBaseConservesMass) {
   EXPECT_NEAR(stored(c, c.h.PNEW) - before, c.mb.DSTORE, 1e-9 * std::fabs(c.mb.DSTORE));
 }
 
+// A base node given both a prescribed head and an outflux (a free-drainage
+// base with an outlet under one column): the head holds, so the given flux
+// never enters the system and the node's back-calculated flux is the whole
+// exchange there.  Counting the given flux as well would show it as a
+// balance error.  Root uptake at a held node is left out the same way, while
+// uptake elsewhere is outflow of the balance.
+TEST(MassBalance, FluxGivenAtAHeldNodeIsNotCountedTwice) {
+  FlowCase c(column(), /*LUMP=*/1);
+  c.p.TOLUNS = 1e-11;
+  c.p.ITUNS = 50;
+  c.set_heads([&](int i) { return -1.0 - c.m.Z(i); });
+  const int outlet = c.node(1, c.m.NSTR);
+  c.add_dirichlet(outlet, 0.3);
+  for (int s = 1; s <= c.m.NNOD; ++s) c.add_neumann(c.node(s, c.m.NSTR), -0.05 * c.g.ARENOD(s));
+  c.sys.QTRANIE(outlet) = 0.7;         // held: no uptake there
+  c.sys.QTRANIE(c.node(5, 1)) = 0.01;  // taken out of the soil
+  c.step(0.05);
+  ASSERT_EQ(c.st.converged, 1);
+
+  double given = 0.0;  // prescribed outflux of the free nodes
+  for (int s = 2; s <= c.m.NNOD; ++s) given += -0.05 * c.g.ARENOD(s);
+  EXPECT_NEAR(c.mb.ON_NEUMN.cur, given, 1e-15);
+  EXPECT_NEAR(c.mb.TRANSP.cur, -0.01, 1e-15);
+  EXPECT_NEAR(c.mb.TRANSP.vol, -0.01 * 0.05, 1e-15);
+  EXPECT_LT(std::fabs(c.mb.MBE), 1e-9 * std::fabs(c.mb.VOUT));
+  for (int i = 1; i <= c.N(); ++i) ASSERT_EQ(c.sys.HELD(i), 0);
+}
+
 // Steady upward flow through a saturated column, held one more step with
 // TETAF = 0.5: the system carries the mean of the new and the previous flux
 // at each prescribed-head node, so the new flux back-calculated from it is
