@@ -20,8 +20,8 @@ namespace quelm {
 // 4. TIME := TIMEP + DELTAT;
 // 5. the boundary conditions at the new TIME: prescribed heads and fluxes
 //    (bcnxt with the back-step labels when TIME is still beyond the current
-//    block's time, else bcbak), seepage faces (sfvbak when the next block's
-//    time is later than TIME, else sfvrec), the atmospheric rates (atmnxt
+//    block's time, else bcbak), seepage faces (sfvbak when TIME does not
+//    pass the current block's time, else sfvrec), the atmospheric rates (atmnxt
 //    when TIME is beyond T2, else atmbak), the root uptake of the new
 //    demand (etran) and the atmospheric switching (switch_old; adrstn with
 //    routing);
