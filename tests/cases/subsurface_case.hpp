@@ -9,7 +9,6 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +140,51 @@ inline std::vector<Field> fields_of(const std::string& format) {
   return out;
 }
 
+// Whether one field s has the form of its descriptor: I right-aligned
+// integer, X blanks, F fixed point with d decimals, E d.ddd…E+ee under 1P
+// (scale 1) or [0].ddd…E+ee without, the exponent also as +eee.
+inline bool field_matches(const std::string& s, char kind, int d, int scale) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  auto digit = [&](std::size_t k) { return k < n && s[k] >= '0' && s[k] <= '9'; };
+  auto digits = [&](std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, ++i)
+      if (!digit(i)) return false;
+    return true;
+  };
+  while (i < n && s[i] == ' ') ++i;
+  if (kind == 'X') return i == n;
+  if (i < n && s[i] == '-') ++i;
+  if (kind == 'I') {
+    const std::size_t from = i;
+    while (digit(i)) ++i;
+    return i > from && i == n;
+  }
+  if (kind == 'F') {
+    while (digit(i)) ++i;
+    if (i >= n || s[i] != '.') return false;
+    ++i;
+    return digits(static_cast<std::size_t>(d)) && i == n;
+  }
+  if (scale == 1) {
+    if (!digits(1)) return false;
+  } else if (i < n && s[i] == '0') {
+    ++i;
+  }
+  if (i >= n || s[i] != '.') return false;
+  ++i;
+  if (!digits(static_cast<std::size_t>(d))) return false;
+  if (i < n && s[i] == 'E') {
+    ++i;
+    if (i >= n || (s[i] != '+' && s[i] != '-')) return false;
+    ++i;
+    return digits(2) && i == n;
+  }
+  if (i >= n || (s[i] != '+' && s[i] != '-')) return false;
+  ++i;
+  return digits(3) && i == n;
+}
+
 // Whether a record line has exactly the layout of its format: its length and
 // every field's form (right-aligned integer; d.ddd…E+ee under 1P, .ddd…E+ee
 // or 0.ddd…E+ee without; fixed point with d decimals; blanks for X).  With
@@ -160,19 +204,15 @@ inline ::testing::AssertionResult has_layout(const std::string& line, const std:
       return ::testing::AssertionFailure() << "line ends before field " << k + 1 << " of " << format << ": \"" << line
                                            << "\"";
     const std::string s = line.substr(pos, static_cast<std::size_t>(f.width));
-    std::string re;
-    const std::string d = std::to_string(f.decimals);
+    bool ok = false;
     switch (f.kind) {
-      case 'I': re = " *-?[0-9]+"; break;
-      case 'X': re = " *"; break;
-      case 'F': re = " *-?[0-9]*\\.[0-9]{" + d + "}"; break;
-      case 'E':
-        re = f.scale == 1 ? " *-?[0-9]\\.[0-9]{" + d + "}(E[-+][0-9]{2}|[-+][0-9]{3})"
-                          : " *-?0?\\.[0-9]{" + d + "}(E[-+][0-9]{2}|[-+][0-9]{3})";
-        break;
+      case 'I': ok = field_matches(s, 'I', 0, 0); break;
+      case 'X': ok = field_matches(s, 'X', 0, 0); break;
+      case 'F': ok = field_matches(s, 'F', f.decimals, 0); break;
+      case 'E': ok = field_matches(s, 'E', f.decimals, f.scale); break;
       default: return ::testing::AssertionFailure() << "unknown descriptor " << f.kind;
     }
-    if (!std::regex_match(s, std::regex(re)))
+    if (!ok)
       return ::testing::AssertionFailure() << "field " << k + 1 << " \"" << s << "\" is not " << f.kind << f.width
                                            << "." << f.decimals << " in \"" << line << "\"";
     pos += static_cast<std::size_t>(f.width);
