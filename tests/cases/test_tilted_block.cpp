@@ -87,7 +87,10 @@ TEST_F(TiltedBlock, SeriesHeadersAreExact) {
   for (int k = 0; k < 22; ++k) {
     const std::string& l = d[static_cast<std::size_t>(k)];
     EXPECT_EQ(l.rfind(std::string("#") + names[k] + " ", 0), 0u) << l;
-    EXPECT_NE(l.find("(" + std::to_string(k + 1) + ")"), std::string::npos) << l;
+    std::string column = std::to_string(k + 1);  // "(k)"
+    column.insert(column.begin(), '(');
+    column.push_back(')');
+    EXPECT_NE(l.find(column), std::string::npos) << l;
   }
 }
 
