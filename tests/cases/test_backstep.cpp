@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "subsurface_case.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using namespace subsurface_case;
+using namespace test;
 
 constexpr int ITUNS = 12;
 
@@ -44,9 +44,9 @@ std::vector<std::string> outcomes(const std::string& listing) {
 }
 
 TEST(Backstep, FailedStepsAreRepeatedShorterAndTheRunReachesTmax) {
-  test::TempDir dir;
-  lay_out("tests/cases/backstep", dir);
-  ASSERT_EQ(test::run_program(dir.path()), 0) << dir.read("stderr.txt");
+  const DeckRun run("tests/cases/backstep");
+  const TempDir& dir = run.dir;
+  ASSERT_EQ(run.status, 0) << dir.read("stderr.txt");
   const std::string l = dir.read("listing.txt");
 
   // Step 1 is tried at 1, 0.1, 0.01 and 0.001; each failure says so and backs off.
@@ -70,7 +70,7 @@ TEST(Backstep, FailedStepsAreRepeatedShorterAndTheRunReachesTmax) {
   EXPECT_NE(l.find("  TOTAL NUMBER OF BACK-STEPPING OCCURRENCES =        3\n"), std::string::npos);
 
   // One record per accepted step, ending exactly at TMAX, the balance closed.
-  const auto bal = rows(dir.read("balance.txt"));
+  const auto bal = series_rows(dir.read("balance.txt"));
   ASSERT_GT(bal.size(), 10u);
   for (std::size_t k = 0; k < bal.size(); ++k) {
     EXPECT_EQ(bal[k][0], static_cast<double>(k + 1));
@@ -80,7 +80,7 @@ TEST(Backstep, FailedStepsAreRepeatedShorterAndTheRunReachesTmax) {
   EXPECT_EQ(bal.back()[2], 2.0);
 
   // Diagnostics: the back-steps of step 1 and the iterations of all attempts.
-  const auto d = rows(dir.read("diagnostics.txt"));
+  const auto d = series_rows(dir.read("diagnostics.txt"));
   ASSERT_EQ(d.size(), bal.size());
   int back = 0;
   for (const auto& row : d) {
@@ -92,9 +92,9 @@ TEST(Backstep, FailedStepsAreRepeatedShorterAndTheRunReachesTmax) {
 }
 
 TEST(Backstep, FailureAtDtminEndsTheRunWithStatusTwo) {
-  test::TempDir dir;
-  lay_out("tests/cases/dtmin_stop", dir);
-  EXPECT_EQ(test::run_program(dir.path()), 2);
+  const DeckRun run("tests/cases/dtmin_stop");
+  const TempDir& dir = run.dir;
+  EXPECT_EQ(run.status, 2);
   const std::string l = dir.read("listing.txt");
 
   // 1 -> 0.1 -> 0.05 (0.01 is below DTMIN), and the failure there is final.
@@ -111,7 +111,7 @@ TEST(Backstep, FailureAtDtminEndsTheRunWithStatusTwo) {
   EXPECT_EQ(o[5], " >>> NO BACK-STEPPING POSSIBLE -- SIMULATION WILL TERMINATE");
 
   // The unconverged step keeps its records and the run its summary.
-  const auto bal = rows(dir.read("balance.txt"));
+  const auto bal = series_rows(dir.read("balance.txt"));
   ASSERT_EQ(bal.size(), 1u);
   EXPECT_NEAR(bal[0][1], 0.05, 1e-15);
   EXPECT_NEAR(bal[0][2], 0.05, 1e-15);

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <string>
 
-#include "subsurface_case.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using namespace subsurface_case;
+using namespace test;
 
 constexpr int NNOD = 4, NSTR = 3;
 constexpr double AREA = 1.0;
@@ -37,21 +37,13 @@ double head(int k) {
   return h;
 }
 
-class DarcyLayered : public ::testing::Test {
- protected:
-  void SetUp() override {
-    lay_out("tests/cases/darcy_layered", dir_);
-    status_ = test::run_program(dir_.path());
-  }
-  test::TempDir dir_;
-  int status_ = -1;
-};
+class DarcyLayered : public CaseRun<"tests/cases/darcy_layered"> {};
 
 TEST_F(DarcyLayered, HeadProfileAndFluxMatchTheSeriesResistance) {
-  ASSERT_EQ(status_, 0) << dir_.read("stderr.txt");
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
   EXPECT_NEAR(head(NSTR), H_BASE, 1e-12);  // the profile closes on the base head
 
-  const std::vector<double> p = vtk_pressure(last_vtk(dir_));
+  const std::vector<double> p = vtk_pressure(last_vtk(*dir_));
   ASSERT_EQ(p.size(), static_cast<std::size_t>(NNOD * (NSTR + 1)));
   for (int k = 0; k <= NSTR; ++k)
     for (int m = 1; m <= NNOD; ++m) {
@@ -60,15 +52,15 @@ TEST_F(DarcyLayered, HeadProfileAndFluxMatchTheSeriesResistance) {
     }
 
   // One steady-state step: its Dirichlet volume is the base flux (outflow).
-  const auto dv = rows(dir_.read("dirvol.txt"));
+  const auto dv = series_rows(dir_->read("dirvol.txt"));
   ASSERT_EQ(dv.size(), 1u);
   EXPECT_NEAR(-dv[0][3], flux() * AREA, 1e-8 * flux() * AREA);
-  const auto bf = rows(dir_.read("bndflux.txt"));
+  const auto bf = series_rows(dir_->read("bndflux.txt"));
   ASSERT_EQ(bf.size(), 1u);
   EXPECT_NEAR(-bf[0][3], flux() * AREA, 1e-5 * flux() * AREA);  // six printed digits
 
   // What enters at the ponded surface leaves at the base.
-  const auto b = rows(dir_.read("balance.txt"));
+  const auto b = series_rows(dir_->read("balance.txt"));
   ASSERT_EQ(b.size(), 1u);
   EXPECT_NEAR(b[0][9], flux() * AREA, 1e-3 * flux() * AREA);    // VIN, four digits
   EXPECT_NEAR(-b[0][11], flux() * AREA, 1e-3 * flux() * AREA);  // VOUT

@@ -9,32 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "run_outputs.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using test::TempDir;
+using namespace test;
 
 constexpr double K = 0.1, Q = -K * (3.0 - 0.5) / 2.0;  // total head 3 on top, 0.5 at the base, 2 apart
 constexpr int N = 84, NT = 120;
 
-class DarcyVelocity : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    test::lay_out_case("darcy_velocity", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static TempDir* dir_;
-  static int status_;
-};
-TempDir* DarcyVelocity::dir_ = nullptr;
-int DarcyVelocity::status_ = -1;
+class DarcyVelocity : public CaseRun<"tests/cases/darcy_velocity"> {};
 
 // The element velocity file holds, per snapshot, a time line and the three
 // blocks UU, VV, WW of NT values each.
@@ -51,7 +36,7 @@ TEST_F(DarcyVelocity, ElementAndNodalFluxesAreTheAnalyticFlux) {
     if (line.find("TIME") != std::string::npos) {
       times.push_back(std::strtod(line.c_str(), nullptr));
       blocks.emplace_back();
-    } else if (test::numbers_of(line, v) && !blocks.empty()) {
+    } else if (numbers_of(line, v) && !blocks.empty()) {
       blocks.back().insert(blocks.back().end(), v.begin(), v.end());
     }
   }
@@ -66,7 +51,7 @@ TEST_F(DarcyVelocity, ElementAndNodalFluxesAreTheAnalyticFlux) {
       EXPECT_NEAR(blocks[k][2 * NT + e], w, 1e-6 * K) << "element " << e + 1;
     }
   }
-  const auto nod = test::snapshots(dir_->read("nodvel.txt"));
+  const auto nod = snapshots(dir_->read("nodvel.txt"));
   ASSERT_EQ(nod.size(), 4u);
   for (std::size_t k = 0; k < nod.size(); ++k) {
     ASSERT_EQ(nod[k].rows.size(), static_cast<std::size_t>(N));
@@ -83,13 +68,13 @@ TEST_F(DarcyVelocity, ElementAndNodalFluxesAreTheAnalyticFlux) {
 // holds zeros under its column titles.
 TEST_F(DarcyVelocity, RechargeAndTranspirationSnapshots) {
   ASSERT_EQ(status_, 0);
-  const auto rec = test::snapshots(dir_->read("surfrec.txt"));
+  const auto rec = snapshots(dir_->read("surfrec.txt"));
   ASSERT_EQ(rec.size(), 4u);
   for (std::size_t k = 1; k < rec.size(); ++k)
     for (const auto& r : rec[k].rows) EXPECT_NEAR(r[3], -Q, 1e-6 * K) << "time " << rec[k].TIME;
   const std::string f777 = dir_->read("fort.777");
   EXPECT_NE(f777.find(" SURFACE NODE              X              Y      ACT. ETRA\n"), std::string::npos);
-  const auto etra = test::snapshots(f777);
+  const auto etra = snapshots(f777);
   ASSERT_EQ(etra.size(), 4u);
   for (const auto& s : etra) {
     ASSERT_EQ(s.rows.size(), 4u);
@@ -106,7 +91,7 @@ TEST_F(DarcyVelocity, VtkFilesOpenInVtksOwnReader) {
 #else
   const std::string probe = std::string("'") + QUELM_PYTHON3 + "' -c 'import vtk' >/dev/null 2>&1";
   if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "the python3 vtk module (python3-vtk9) is not installed";
-  const auto heads = test::snapshots(dir_->read("heads.txt"));
+  const auto heads = snapshots(dir_->read("heads.txt"));
   ASSERT_EQ(heads.size(), 4u);
   const char* files[] = {"vtk/100.vtk", "vtk/101.vtk", "vtk/102.vtk", "vtk/103.vtk"};
   for (std::size_t k = 0; k < heads.size(); ++k) {

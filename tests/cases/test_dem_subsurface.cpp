@@ -6,36 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/workdir.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using test::TempDir;
-
-const std::string deck = std::string(QUELM_SOURCE_DIR) + "/tests/cases/dem_subsurface";
-
-std::vector<std::vector<double>> records(const std::string& text) {
-  std::vector<std::vector<double>> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (l.empty() || l[0] == '#') continue;
-    std::istringstream ls(l);
-    std::vector<double> r;
-    for (double v; ls >> v;) r.push_back(v);
-    out.push_back(r);
-  }
-  return out;
-}
+using namespace test;
 
 TEST(DemSubsurface, HydrostaticCatchmentStaysAtRestWithABalance) {
-  TempDir dir;
-  test::copy_tree(deck, dir.path());
-  ASSERT_EQ(test::run_program(dir.path()), 0) << dir.read("listing.txt");
+  const DeckRun run("tests/cases/dem_subsurface");
+  const TempDir& dir = run.dir;
+  ASSERT_EQ(run.status, 0) << dir.read("listing.txt");
 
   // The mesh from the DEM: 8 surface nodes, 6 triangles, 5 interfaces.
   const std::string listing = dir.read("listing.txt");
@@ -45,7 +29,7 @@ TEST(DemSubsurface, HydrostaticCatchmentStaysAtRestWithABalance) {
   // One record per cell, corner nodes TL, BL, BR, TR.
   EXPECT_EQ(dir.read("cell.txt"), " 1 4 5 2\n 2 5 6 3\n 5 7 8 6\n");
 
-  const auto bal = records(dir.read("balance.txt"));
+  const auto bal = series_rows(dir.read("balance.txt"));
   ASSERT_EQ(bal.size(), 20u);
   const double volini = bal.front()[5];
   EXPECT_GT(volini, 0.0);
@@ -56,7 +40,7 @@ TEST(DemSubsurface, HydrostaticCatchmentStaysAtRestWithABalance) {
   EXPECT_DOUBLE_EQ(bal.back()[2], 20.0);
 
   // Water table under surface node 1: flat base at 9.5 - 10, plus 5.
-  const auto wt = records(dir.read("wtable.txt"));
+  const auto wt = series_rows(dir.read("wtable.txt"));
   ASSERT_EQ(wt.size(), 20u);
   for (const auto& r : wt) EXPECT_NEAR(r[1], 4.5, 1e-5);
 }

@@ -13,35 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "run_outputs.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using test::TempDir;
+using namespace test;
 
 constexpr double EVAP = -0.05, RAIN = 0.05, CHANGE = 4.0, PMIN = -3.0;
 
-class Evaporation : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    test::lay_out_case("evaporation", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static TempDir* dir_;
-  static int status_;
-};
-TempDir* Evaporation::dir_ = nullptr;
-int Evaporation::status_ = -1;
+class Evaporation : public CaseRun<"tests/cases/evaporation"> {};
 
 TEST_F(Evaporation, DryingSurfaceHoldsTheAirDryHeadThenRainReleasesIt) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  const auto atm = test::series_rows(dir_->read("atmflux.txt"));
+  const auto atm = series_rows(dir_->read("atmflux.txt"));
   ASSERT_GT(atm.size(), 20u);
   int flux_steps = 0, air_dry_steps = 0;
   bool dried = false;
@@ -69,13 +54,13 @@ TEST_F(Evaporation, DryingSurfaceHoldsTheAirDryHeadThenRainReleasesIt) {
   EXPECT_GT(air_dry_steps, 10);
   // The surface at the output time just before the rain is at PMIN; at the
   // end it is wetter again.
-  const auto heads = test::snapshots(dir_->read("surfhead.txt"));
+  const auto heads = snapshots(dir_->read("surfhead.txt"));
   ASSERT_EQ(heads.size(), 4u);
   EXPECT_LT(heads[1].TIME, CHANGE);
   for (const auto& r : heads[1].rows) EXPECT_EQ(r[3], PMIN) << "time " << heads[1].TIME;
   for (const auto& r : heads.back().rows) EXPECT_GT(r[3], -1.0) << "at the end";
   // Below the surface the column has not dried to PMIN.
-  const std::vector<double> h = test::snapshots(dir_->read("heads.txt"))[1].values();
+  const std::vector<double> h = snapshots(dir_->read("heads.txt"))[1].values();
   ASSERT_EQ(h.size(), 84u);
   for (std::size_t i = 4; i < h.size(); ++i) EXPECT_GT(h[i], PMIN) << "node " << i + 1;
 }
@@ -112,7 +97,7 @@ TEST_F(Evaporation, BackStepAcrossTheChangeReturnsToEvaporation) {
   EXPECT_LE(b[2], CHANGE);
   EXPECT_NEAR(b[1], 0.5 * a[1], 1e-4 * a[1]);  // DTREDM = 0.5
 
-  const auto atm = test::series_rows(dir_->read("atmflux.txt"));
+  const auto atm = series_rows(dir_->read("atmflux.txt"));
   for (std::size_t k = 0; k + 1 < atm.size(); ++k) {
     if (atm[k][0] != a[0]) continue;
     EXPECT_NEAR(atm[k][2], b[2], 1e-4 * b[2]);

@@ -3,18 +3,17 @@
 // hydrograph and the VTK files the README points to.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "support/workdir.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
 TEST(ExampleDemCatchment, RunsToTheEndFromACleanCopy) {
-  test::TempDir dir;
-  test::copy_tree(std::string(QUELM_SOURCE_DIR) + "/examples/dem_catchment", dir.path());
-  ASSERT_EQ(test::run_program(dir.path()), 0);
+  const test::DeckRun run("examples/dem_catchment");
+  const test::TempDir& dir = run.dir;
+  ASSERT_EQ(run.status, 0);
   for (const char* f : {"celldis.txt", "diagnostics.txt", "cellpond.txt", "vtk/100.vtk", "vtk/101.vtk", "vtk/103.vtk"})
     EXPECT_TRUE(dir.exists(f)) << f;
 }

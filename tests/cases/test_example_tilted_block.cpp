@@ -5,24 +5,24 @@
 
 #include <string>
 
-#include "subsurface_case.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using namespace subsurface_case;
+using namespace test;
 
 TEST(ExampleTiltedBlock, RunsToTheEndFromACleanCopy) {
-  test::TempDir dir;
-  lay_out("examples/tilted_block", dir);
-  ASSERT_EQ(test::run_program(dir.path()), 0) << dir.read("stderr.txt");
-  const auto b = rows(dir.read("balance.txt"));
+  const DeckRun run("examples/tilted_block");
+  const TempDir& dir = run.dir;
+  ASSERT_EQ(run.status, 0) << dir.read("stderr.txt");
+  const auto b = series_rows(dir.read("balance.txt"));
   ASSERT_FALSE(b.empty());
   EXPECT_EQ(b.back()[2], 5.0);
   for (const char* f : {"listing.txt", "heads.txt", "wtable.txt", "dirvol.txt", "neuvol.txt", "vtk/100.vtk"})
     EXPECT_TRUE(dir.exists(f)) << f;
   // Water leaves through the outlet and the base at the end of the run.
-  EXPECT_LT(rows(dir.read("neuvol.txt")).back()[3], 0.0);
+  EXPECT_LT(series_rows(dir.read("neuvol.txt")).back()[3], 0.0);
   EXPECT_NE(dir.read("listing.txt").find("TOTAL NUMBER OF TIME STEPS"), std::string::npos);
 }
 

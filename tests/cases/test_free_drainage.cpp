@@ -8,34 +8,19 @@
 #include <cmath>
 #include <string>
 
-#include "subsurface_case.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using namespace subsurface_case;
+using namespace test;
 
-class FreeDrainage : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    lay_out("tests/cases/free_drainage", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static test::TempDir* dir_;
-  static int status_;
-};
-test::TempDir* FreeDrainage::dir_ = nullptr;
-int FreeDrainage::status_ = -1;
+class FreeDrainage : public CaseRun<"tests/cases/free_drainage"> {};
 
 TEST_F(FreeDrainage, OutflowDecreasesMonotonically) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
   // Current base flux of each step (boundary-flux series, Neumann column).
-  const auto r = rows(dir_->read("bndflux.txt"));
+  const auto r = series_rows(dir_->read("bndflux.txt"));
   ASSERT_GT(r.size(), 50u);
   EXPECT_EQ(r.back()[2], 20.0);
   for (std::size_t k = 0; k < r.size(); ++k) {
@@ -50,8 +35,8 @@ TEST_F(FreeDrainage, OutflowDecreasesMonotonically) {
 }
 
 TEST_F(FreeDrainage, StorageFallsByExactlyTheOutflow) {
-  const auto b = rows(dir_->read("balance.txt"));
-  const auto nv = rows(dir_->read("neuvol.txt"));  // step volumes, ten digits
+  const auto b = series_rows(dir_->read("balance.txt"));
+  const auto nv = series_rows(dir_->read("neuvol.txt"));  // step volumes, ten digits
   ASSERT_EQ(b.size(), nv.size());
   double out = 0.0, dstore = 0.0;
   for (std::size_t k = 0; k < b.size(); ++k) {

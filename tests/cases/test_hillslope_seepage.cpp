@@ -10,32 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "run_outputs.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using test::TempDir;
+using namespace test;
 
 constexpr int FACE_NODES = 22;    // the toe column, both sides, interfaces 0..10
 constexpr double RAIN_START = 20.0;
 
-class HillslopeSeepage : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    test::lay_out_case("hillslope_seepage", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static TempDir* dir_;
-  static int status_;
-};
-TempDir* HillslopeSeepage::dir_ = nullptr;
-int HillslopeSeepage::status_ = -1;
+class HillslopeSeepage : public CaseRun<"tests/cases/hillslope_seepage"> {};
 
 struct LogRecord {
   double TIME = 0.0;
@@ -112,9 +97,9 @@ TEST_F(HillslopeSeepage, TheExitPointFallsWhileTheSlopeDrainsAndRisesWithTheRain
 
 TEST_F(HillslopeSeepage, OutflowInTheSeriesAndTheSummary) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  const auto vol = test::series_rows(dir_->read("seepvol.txt"));
-  const auto atm = test::series_rows(dir_->read("atmflux.txt"));
-  const auto cum = test::series_rows(dir_->read("cumvol.txt"));
+  const auto vol = series_rows(dir_->read("seepvol.txt"));
+  const auto atm = series_rows(dir_->read("atmflux.txt"));
+  const auto cum = series_rows(dir_->read("cumvol.txt"));
   ASSERT_GT(vol.size(), 50u);
   ASSERT_EQ(vol.size(), atm.size());
   ASSERT_EQ(vol.size(), cum.size());
@@ -159,11 +144,10 @@ TEST_F(HillslopeSeepage, OutflowInTheSeriesAndTheSummary) {
 
 TEST_F(HillslopeSeepage, TheWaterBalanceClosesOnTheSeepageOutflow) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  const auto bal = test::series_rows(dir_->read("balance.txt"));
-  const auto vol = test::series_rows(dir_->read("seepvol.txt"));
+  const auto bal = series_rows(dir_->read("balance.txt"));
+  const auto vol = series_rows(dir_->read("seepvol.txt"));
   ASSERT_EQ(bal.size(), vol.size());
-  const std::string head = dir_->read("balance.txt");
-  const double initial = std::stod(head.substr(head.find('=') + 1));
+  const double initial = initial_volume(dir_->read("balance.txt"));
 
   // While the slope drains the face is the only way out: the storage falls
   // by exactly the seepage volume.

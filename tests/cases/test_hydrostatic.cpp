@@ -9,36 +9,21 @@
 #include <cmath>
 #include <string>
 
-#include "subsurface_case.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using namespace subsurface_case;
+using namespace test;
 
 constexpr int NNOD = 4, NSTR = 10;
 constexpr double HEIGHT = 10.0, WATER_TABLE = 5.0;  // base at z = 0, layers of 1
 
-class Hydrostatic : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    lay_out("tests/cases/hydrostatic", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static test::TempDir* dir_;
-  static int status_;
-};
-test::TempDir* Hydrostatic::dir_ = nullptr;
-int Hydrostatic::status_ = -1;
+class Hydrostatic : public CaseRun<"tests/cases/hydrostatic"> {};
 
 TEST_F(Hydrostatic, RunReachesTheEndTime) {
   EXPECT_EQ(status_, 0) << dir_->read("stderr.txt");
-  const auto r = rows(dir_->read("balance.txt"));
+  const auto r = series_rows(dir_->read("balance.txt"));
   ASSERT_FALSE(r.empty());
   EXPECT_EQ(r.back()[2], 20.0);
 }
@@ -60,13 +45,13 @@ TEST_F(Hydrostatic, HeadsStayHydrostaticAtEveryOutput) {
   }
   EXPECT_EQ(snapshots, 4);  // time 0, the two output times and the end of the run
   // The water-table elevation under the profile node stays 5.
-  const auto wt = rows(dir_->read("wtable.txt"));
+  const auto wt = series_rows(dir_->read("wtable.txt"));
   ASSERT_FALSE(wt.empty());
   for (const auto& row : wt) EXPECT_NEAR(row[1], WATER_TABLE, 1e-6);
 }
 
 TEST_F(Hydrostatic, NothingEntersOrLeavesAndTheBalanceCloses) {
-  const auto r = rows(dir_->read("balance.txt"));
+  const auto r = series_rows(dir_->read("balance.txt"));
   ASSERT_GE(r.size(), 5u);
   for (const auto& row : r) {
     ASSERT_EQ(row.size(), 19u);
@@ -80,8 +65,7 @@ TEST_F(Hydrostatic, NothingEntersOrLeavesAndTheBalanceCloses) {
     EXPECT_EQ(row[16], 0.0) << "relative error of a closed domain (its divisor is 0)";
   }
   // The stored volume is the one the run started with.
-  const std::string head = lines_of(dir_->read("balance.txt"))[0];
-  const double initial = std::stod(head.substr(head.find('=') + 1));
+  const double initial = initial_volume(dir_->read("balance.txt"));
   EXPECT_NEAR(r.back()[6], initial, 1e-6 * initial);
 }
 

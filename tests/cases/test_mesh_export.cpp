@@ -6,36 +6,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/workdir.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-namespace fs = std::filesystem;
-using test::TempDir;
+using namespace test;
 
-const std::string deck = std::string(QUELM_SOURCE_DIR) + "/tests/cases/mesh_export";
-
-// The deck copied into a fresh working directory with the sub-directories a run needs.
-void lay_out(const TempDir& dir) {
-  test::copy_tree(deck, dir.path());
-  fs::create_directories(dir.file("output"));
-  fs::create_directories(dir.file("vtk"));
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+constexpr const char* deck = "tests/cases/mesh_export";
 
 struct Node {
   double x, y, z;
@@ -77,32 +61,24 @@ void read_grid3d(const std::string& text, std::vector<Tetra>& tets, std::vector<
   ASSERT_TRUE(in) << "grid3d ends early";
 }
 
-class MeshExport : public ::testing::Test {
- protected:
-  void SetUp() override {
-    lay_out(dir_);
-    status_ = test::run_program(dir_.path());
-  }
-  TempDir dir_;
-  int status_ = -1;
-};
+class MeshExport : public CaseRun<"tests/cases/mesh_export"> {};
 
 TEST_F(MeshExport, EndsWithStatusZeroAndTheStopMessage) {
-  EXPECT_EQ(status_, 0) << dir_.read("stderr.txt");
+  EXPECT_EQ(status_, 0) << dir_->read("stderr.txt");
   const std::string stop = "\n\n IPRT1=3: Program terminating after output of X, Y, Z coordinate values\n";
-  const std::string l = dir_.read("listing.txt");
+  const std::string l = dir_->read("listing.txt");
   ASSERT_GE(l.size(), stop.size());
   EXPECT_EQ(l.substr(l.size() - stop.size()), stop);
-  EXPECT_NE(dir_.read("stdout.txt").find(stop), std::string::npos);
+  EXPECT_NE(dir_->read("stdout.txt").find(stop), std::string::npos);
   // No time step and no matrix pattern after the export.
   EXPECT_EQ(l.find("NTERM"), std::string::npos);
   // The grid input has no DEM cells.
-  ASSERT_TRUE(dir_.exists("cell.txt"));
-  EXPECT_EQ(dir_.read("cell.txt"), "");
+  ASSERT_TRUE(dir_->exists("cell.txt"));
+  EXPECT_EQ(dir_->read("cell.txt"), "");
 }
 
 TEST_F(MeshExport, ListingEchoesTheInput) {
-  const std::string l = dir_.read("listing.txt");
+  const std::string l = dir_->read("listing.txt");
   for (const char* s : {
            "     IPRT1  (FOR OUTPUT OF INPUT DATA)       =      3\n",
            "             2 ZURA3V and DEDE_ZEVUZ w/ DEM) =      0\n",
@@ -124,7 +100,7 @@ TEST_F(MeshExport, ListingEchoesTheInput) {
 // Prism cut by layer and triangle (sorted nodes p < q < r, top offset u,
 // bottom offset w): (u+p, u+q, u+r, w+p), (w+p, w+q, w+r, u+r), (u+q, u+r, w+q, w+p).
 TEST_F(MeshExport, Grid3dHoldsTheCutPrismsAndTheNodes) {
-  const std::vector<std::string> lines = lines_of(dir_.read("output/grid3d"));
+  const std::vector<std::string> lines = lines_of(dir_->read("output/grid3d"));
   ASSERT_EQ(lines.size(), 1u + NT + N);
   EXPECT_EQ(lines[0], "        5       20       36");
   // Layer 1, triangle 1 (1, 2, 5).
@@ -140,7 +116,7 @@ TEST_F(MeshExport, Grid3dHoldsTheCutPrismsAndTheNodes) {
 
   std::vector<Tetra> tets;
   std::vector<Node> xyz;
-  read_grid3d(dir_.read("output/grid3d"), tets, xyz);
+  read_grid3d(dir_->read("output/grid3d"), tets, xyz);
   // Node k*NNOD + m lies below surface node m at the interface depth of k.
   for (int k = 0; k <= NSTR; ++k)
     for (int m = 1; m <= NNOD; ++m) {
@@ -158,7 +134,7 @@ TEST_F(MeshExport, Grid3dHoldsTheCutPrismsAndTheNodes) {
 TEST_F(MeshExport, TetrahedraFillTheLayersConformingly) {
   std::vector<Tetra> tets;
   std::vector<Node> xyz;
-  read_grid3d(dir_.read("output/grid3d"), tets, xyz);
+  read_grid3d(dir_->read("output/grid3d"), tets, xyz);
   for (int l = 1; l <= NSTR; ++l) {
     double sum = 0.0;
     for (int e = 3 * NTRI * (l - 1); e < 3 * NTRI * l; ++e) {
@@ -208,7 +184,7 @@ TEST_F(MeshExport, TetrahedraFillTheLayersConformingly) {
 }
 
 TEST_F(MeshExport, Grid2dAndCoordinateFiles) {
-  const std::vector<std::string> g2 = lines_of(dir_.read("output/grid2d.exp"));
+  const std::vector<std::string> g2 = lines_of(dir_->read("output/grid2d.exp"));
   ASSERT_EQ(g2.size(), 1u + NNOD + NTRI);
   EXPECT_EQ(g2[0], "      4      5 1 0");
   EXPECT_EQ(g2[1], "N       1   0.000000E+00   0.000000E+00");
@@ -217,13 +193,13 @@ TEST_F(MeshExport, Grid2dAndCoordinateFiles) {
   EXPECT_EQ(g2[8], "E       3      3      4      5      1.");
   EXPECT_EQ(g2[9], "E       4      1      4      5      1.");
 
-  const std::vector<std::string> c = lines_of(dir_.read("coords.txt"));
+  const std::vector<std::string> c = lines_of(dir_->read("coords.txt"));
   ASSERT_EQ(c.size(), 1u + N);
   EXPECT_EQ(c[0], "      5     20  NNOD   N");
   EXPECT_EQ(c[1], "      1   0.000000E+00   0.000000E+00   1.000000E+02");
   EXPECT_EQ(c[20], "     20   5.000000E+00   5.000000E+00   9.700000E+01");
   // The same coordinates as grid3d, node by node.
-  const std::vector<std::string> g3 = lines_of(dir_.read("output/grid3d"));
+  const std::vector<std::string> g3 = lines_of(dir_->read("output/grid3d"));
   for (int i = 1; i <= N; ++i) EXPECT_EQ(c[static_cast<std::size_t>(i)].substr(7), g3[static_cast<std::size_t>(NT + i)]);
 }
 
@@ -237,7 +213,7 @@ TEST_F(MeshExport, Grid2dAndCoordinateFiles) {
 TEST_F(MeshExport, WithoutTheExportTheStartUpStopsBeforeTheTimeLoop) {
   std::vector<Tetra> tets;
   std::vector<Node> xyz;
-  read_grid3d(dir_.read("output/grid3d"), tets, xyz);
+  read_grid3d(dir_->read("output/grid3d"), tets, xyz);
   std::set<std::pair<int, int>> edges;
   for (const Tetra& t : tets)
     for (int i = 0; i < 4; ++i)
@@ -249,12 +225,12 @@ TEST_F(MeshExport, WithoutTheExportTheStartUpStopsBeforeTheTimeLoop) {
   for (const int iopt : {1, 2}) {
     SCOPED_TRACE(iopt);
     TempDir run;
-    lay_out(run);
+    lay_out(deck, run);
     std::string parm = run.read("parm");
     parm.replace(parm.find("3 0 0 "), 6, "0 0 0 ");
     parm.replace(parm.find("1.0 0 1 "), 8, "1.0 0 " + std::to_string(iopt) + " ");
     run.write("parm", parm);
-    EXPECT_EQ(test::run_program(run.path()), 1);
+    EXPECT_EQ(run_program(run.path()), 1);
     const std::string why = iopt == 1 ? "Dirichlet file" : "the Newton scheme (IOPT = 2) is not available";
     EXPECT_NE(run.read("stderr.txt").find(why), std::string::npos) << run.read("stderr.txt");
 

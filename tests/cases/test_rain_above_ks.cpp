@@ -8,35 +8,20 @@
 #include <cmath>
 #include <string>
 
-#include "run_outputs.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using test::TempDir;
+using namespace test;
 
 constexpr double RAIN = 0.3, KS = 0.1, AREA = 1.0, TMAX = 10.0;
 
-class RainAboveKs : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    test::lay_out_case("rain_above_ks", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static TempDir* dir_;
-  static int status_;
-};
-TempDir* RainAboveKs::dir_ = nullptr;
-int RainAboveKs::status_ = -1;
+class RainAboveKs : public CaseRun<"tests/cases/rain_above_ks"> {};
 
 TEST_F(RainAboveKs, SurfaceNodesSwitchToHeadControlAndTakeLessThanTheRain) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  const auto atm = test::series_rows(dir_->read("atmflux.txt"));
+  const auto atm = series_rows(dir_->read("atmflux.txt"));
   ASSERT_GT(atm.size(), 20u);
   EXPECT_DOUBLE_EQ(atm.back()[2], TMAX);
   // The moist surface takes the whole rain for the first few steps, until
@@ -66,8 +51,8 @@ TEST_F(RainAboveKs, SurfaceNodesSwitchToHeadControlAndTakeLessThanTheRain) {
   // Every snapshot after the start shows the surface held at head 0 and
   // saturated (at the end the whole column is at head 0 up to round-off,
   // so flag 2 or 3).
-  const auto heads = test::snapshots(dir_->read("surfhead.txt"));
-  const auto flags = test::snapshots(dir_->read("satflag.txt"));
+  const auto heads = snapshots(dir_->read("surfhead.txt"));
+  const auto flags = snapshots(dir_->read("satflag.txt"));
   ASSERT_EQ(heads.size(), 4u);
   for (std::size_t k = 1; k < heads.size(); ++k)
     for (const auto& r : heads[k].rows) EXPECT_EQ(r[3], 0.0) << "time " << heads[k].TIME;
@@ -80,8 +65,8 @@ TEST_F(RainAboveKs, SurfaceNodesSwitchToHeadControlAndTakeLessThanTheRain) {
 // head is one and the infiltration and the base outflow are Ks times the area.
 TEST_F(RainAboveKs, LateInfiltrationApproachesTheSaturatedConductivity) {
   ASSERT_EQ(status_, 0);
-  const auto atm = test::series_rows(dir_->read("atmflux.txt"));
-  const auto bnd = test::series_rows(dir_->read("bndflux.txt"));
+  const auto atm = series_rows(dir_->read("atmflux.txt"));
+  const auto bnd = series_rows(dir_->read("bndflux.txt"));
   ASSERT_EQ(atm.size(), bnd.size());
   EXPECT_GT(atm.front()[4], 1.5 * KS * AREA);
   for (std::size_t k = 0; k < atm.size(); ++k) {
@@ -90,7 +75,7 @@ TEST_F(RainAboveKs, LateInfiltrationApproachesTheSaturatedConductivity) {
     EXPECT_NEAR(bnd[k][4], -KS * AREA, 1e-4 * KS * AREA) << "base outflow at time " << bnd[k][2];
   }
   // The saturated column holds head 0 at every node: no head gradient, only gravity.
-  const std::vector<double> h = test::snapshots(dir_->read("heads.txt")).back().values();
+  const std::vector<double> h = snapshots(dir_->read("heads.txt")).back().values();
   ASSERT_EQ(h.size(), 84u);
   for (std::size_t i = 0; i < h.size(); ++i) EXPECT_NEAR(h[i], 0.0, 1e-4) << "node " << i + 1;
 }

@@ -7,35 +7,20 @@
 #include <cmath>
 #include <string>
 
-#include "run_outputs.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using test::TempDir;
+using namespace test;
 
 constexpr double RAIN = 0.02, AREA = 1.0, TMAX = 150.0;
 
-class RainBelowKs : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    test::lay_out_case("rain_below_ks", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static TempDir* dir_;
-  static int status_;
-};
-TempDir* RainBelowKs::dir_ = nullptr;
-int RainBelowKs::status_ = -1;
+class RainBelowKs : public CaseRun<"tests/cases/rain_below_ks"> {};
 
 TEST_F(RainBelowKs, EveryStepTakesAllTheRainUnderFluxControl) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  const auto atm = test::series_rows(dir_->read("atmflux.txt"));
+  const auto atm = series_rows(dir_->read("atmflux.txt"));
   ASSERT_GT(atm.size(), 50u);
   EXPECT_DOUBLE_EQ(atm.back()[2], TMAX);
   for (const auto& r : atm) {
@@ -45,8 +30,8 @@ TEST_F(RainBelowKs, EveryStepTakesAllTheRainUnderFluxControl) {
   }
   // The surface never saturates: every snapshot has negative surface heads
   // and the unsaturated flag 1.
-  const auto heads = test::snapshots(dir_->read("surfhead.txt"));
-  const auto flags = test::snapshots(dir_->read("satflag.txt"));
+  const auto heads = snapshots(dir_->read("surfhead.txt"));
+  const auto flags = snapshots(dir_->read("satflag.txt"));
   ASSERT_EQ(heads.size(), 4u);  // time 0, the two output times, the end
   for (std::size_t k = 0; k < heads.size(); ++k) {
     ASSERT_EQ(heads[k].rows.size(), 4u);
@@ -60,8 +45,8 @@ TEST_F(RainBelowKs, EveryStepTakesAllTheRainUnderFluxControl) {
 // is the final volume, and the balance series closes step by step.
 TEST_F(RainBelowKs, AllTheRainIsStoredOrDrainedThroughTheBase) {
   ASSERT_EQ(status_, 0);
-  const auto bal = test::series_rows(dir_->read("balance.txt"));
-  const auto neu = test::series_rows(dir_->read("neuvol.txt"));
+  const auto bal = series_rows(dir_->read("balance.txt"));
+  const auto neu = series_rows(dir_->read("neuvol.txt"));
   ASSERT_EQ(bal.size(), neu.size());
   double out = 0.0;
   for (const auto& r : neu) out += r[3];
@@ -77,7 +62,7 @@ TEST_F(RainBelowKs, AllTheRainIsStoredOrDrainedThroughTheBase) {
 // a little about the rate; their volume over the last 50 time units does not.
 TEST_F(RainBelowKs, LateBaseOutflowEqualsTheRain) {
   ASSERT_EQ(status_, 0);
-  const auto neu = test::series_rows(dir_->read("neuvol.txt"));
+  const auto neu = series_rows(dir_->read("neuvol.txt"));
   double vol = 0.0, span = 0.0;
   for (const auto& r : neu)
     if (r[2] > TMAX - 50.0) {
@@ -89,7 +74,7 @@ TEST_F(RainBelowKs, LateBaseOutflowEqualsTheRain) {
   EXPECT_NEAR(-vol / span, RAIN * AREA, 1e-3 * RAIN * AREA);
   // The base of the column carries the same flux per unit area as its
   // unit-gradient profile: a uniform head from top to bottom.
-  const auto heads = test::snapshots(dir_->read("heads.txt"));
+  const auto heads = snapshots(dir_->read("heads.txt"));
   const std::vector<double> h = heads.back().values();
   ASSERT_EQ(h.size(), 84u);
   for (std::size_t i = 4; i < h.size(); ++i) EXPECT_NEAR(h[i], h[0], 2e-3 * std::fabs(h[0])) << "node " << i + 1;

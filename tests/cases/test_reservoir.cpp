@@ -4,18 +4,15 @@
 // filled that half metre over its area, then releases all its inflow.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/workdir.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using test::TempDir;
-
-const std::string deck = std::string(QUELM_SOURCE_DIR) + "/tests/cases/reservoir";
+using namespace test;
 
 constexpr double kRate = 1.0E-4;  // input per unit area on every cell
 constexpr double kCellArea = 100.0;
@@ -23,42 +20,13 @@ constexpr double kResArea = 100.0;          // level-area table: constant area
 constexpr double kToSill = 2.0 - 1.5;       // sill minus initial level
 constexpr double kDt = 50.0;
 
-std::vector<std::vector<double>> records(const std::string& text) {
-  std::vector<std::vector<double>> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (l.empty() || l[0] == '#') continue;
-    std::istringstream ls(l);
-    std::vector<double> r;
-    for (double v; ls >> v;) r.push_back(v);
-    out.push_back(r);
-  }
-  return out;
-}
-
-std::vector<double> last_depths(const std::string& text) {
-  std::vector<double> d;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (l.find("NSTEP") != std::string::npos) {
-      d.clear();
-      continue;
-    }
-    std::istringstream ls(l);
-    int i = 0;
-    double v = 0.0;
-    if (ls >> i >> v) d.push_back(v);
-  }
-  return d;
-}
-
 TEST(Reservoir, HoldsWaterBelowItsSillAndReleasesInflowAboveIt) {
-  TempDir dir;
-  test::copy_tree(deck, dir.path());
-  ASSERT_EQ(test::run_program(dir.path()), 0) << dir.read("listing.txt");
+  const DeckRun run("tests/cases/reservoir");
+  const TempDir& dir = run.dir;
+  ASSERT_EQ(run.status, 0) << dir.read("listing.txt");
   // Columns: TIME, outlet cardinal and diagonal outflow, inflow into cell 3
   // (the reservoir cell), two solute columns and the solute inflow.
-  const auto q = records(dir.read("celldis.txt"));
+  const auto q = series_rows(dir.read("celldis.txt"));
   ASSERT_EQ(q.size(), 80u);
 
   const double own = kRate * kCellArea;  // the reservoir cell's own input
@@ -87,7 +55,7 @@ TEST(Reservoir, HoldsWaterBelowItsSillAndReleasesInflowAboveIt) {
 
   // The reservoir cell keeps what filled it to the sill, within the water of
   // the step that crossed it; water is neither made nor lost.
-  const auto depth = last_depths(dir.read("cellpond.txt"));
+  const auto depth = last_snapshot(dir.read("cellpond.txt")).column(1);
   ASSERT_EQ(depth.size(), 3u);
   EXPECT_NEAR(depth[2] * kCellArea, kToSill * kResArea, steady * kDt);
   double out = 0.0, q_prev = 0.0;

@@ -7,37 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "run_outputs.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using test::TempDir;
+using namespace test;
 
 constexpr double DEMAND = 0.002, FEDTRA = 0.6, ZROOT = 0.5, AREA = 1.0;
 constexpr double TP = FEDTRA * DEMAND * AREA;
 
-class RootUptake : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    test::lay_out_case("root_uptake", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static TempDir* dir_;
-  static int status_;
-};
-TempDir* RootUptake::dir_ = nullptr;
-int RootUptake::status_ = -1;
+class RootUptake : public CaseRun<"tests/cases/root_uptake"> {};
 
 TEST_F(RootUptake, EveryStepTakesThePotentialTranspiration) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  const auto up = test::series_rows(dir_->read("fort.666"));
-  const auto atm = test::series_rows(dir_->read("atmflux.txt"));
+  const auto up = series_rows(dir_->read("fort.666"));
+  const auto atm = series_rows(dir_->read("atmflux.txt"));
   ASSERT_GT(up.size(), 10u);
   ASSERT_EQ(up.size(), atm.size());
   for (std::size_t k = 0; k < up.size(); ++k) {
@@ -49,7 +34,7 @@ TEST_F(RootUptake, EveryStepTakesThePotentialTranspiration) {
     EXPECT_DOUBLE_EQ(atm[k][4], -(1.0 - FEDTRA) * DEMAND * AREA);  // the surface's share
   }
   // fort.777: the actual transpiration per unit area under each node.
-  const auto etra = test::snapshots(dir_->read("fort.777"));
+  const auto etra = snapshots(dir_->read("fort.777"));
   ASSERT_EQ(etra.size(), 4u);
   for (const auto& r : etra[0].rows) EXPECT_EQ(r[3], 0.0);  // nothing taken before the first step
   for (std::size_t k = 1; k < etra.size(); ++k) {
@@ -63,7 +48,7 @@ TEST_F(RootUptake, EveryStepTakesThePotentialTranspiration) {
 // root sits between FEDOPT and FEDWET (unstressed).
 TEST_F(RootUptake, UptakeFollowsTheRootWeights) {
   ASSERT_EQ(status_, 0);
-  const auto prof = test::snapshots(dir_->read("profile.txt"));
+  const auto prof = snapshots(dir_->read("profile.txt"));
   ASSERT_EQ(prof.size(), 4u);
   for (std::size_t k = 1; k < prof.size(); ++k) {
     SCOPED_TRACE("time " + std::to_string(prof[k].TIME));
@@ -91,8 +76,8 @@ TEST_F(RootUptake, UptakeFollowsTheRootWeights) {
 // nothing else: the change of the stored volume over the run is their sum.
 TEST_F(RootUptake, StoredVolumeFallsByTheUptakePlusTheEvaporation) {
   ASSERT_EQ(status_, 0);
-  const auto bal = test::series_rows(dir_->read("balance.txt"));
-  const auto up = test::series_rows(dir_->read("fort.666"));
+  const auto bal = series_rows(dir_->read("balance.txt"));
+  const auto up = series_rows(dir_->read("fort.666"));
   ASSERT_EQ(bal.size(), up.size());
   double taken = 0.0;
   for (std::size_t k = 0; k < bal.size(); ++k) taken += up[k][1] * bal[k][1];

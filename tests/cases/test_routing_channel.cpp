@@ -5,62 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/workdir.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-namespace fs = std::filesystem;
-using test::TempDir;
-
-const std::string deck = std::string(QUELM_SOURCE_DIR) + "/tests/cases/routing_channel";
+using namespace test;
 
 constexpr double kRate = 1.0E-5;         // input per unit area (surfinp)
 constexpr double kCellArea = 10.0 * 10.0;  // DELTA_X * DELTA_Y
 constexpr int kCells = 5;
 constexpr double kTmax = 3000.0;
 
-std::vector<std::vector<double>> records(const std::string& text) {
-  std::vector<std::vector<double>> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (l.empty() || l[0] == '#') continue;
-    std::istringstream ls(l);
-    std::vector<double> r;
-    for (double v; ls >> v;) r.push_back(v);
-    out.push_back(r);
-  }
-  return out;
-}
-
-// Depths of the last snapshot of the cell-ponding file, by routing number.
-std::vector<double> last_depths(const std::string& text) {
-  std::vector<double> d;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (l.find("NSTEP") != std::string::npos) {
-      d.clear();
-      continue;
-    }
-    if (l.find("PONDING") != std::string::npos) continue;
-    std::istringstream ls(l);
-    int i = 0;
-    double v = 0.0;
-    if (ls >> i >> v) d.push_back(v);
-  }
-  return d;
-}
-
 struct ChannelRun {
   TempDir dir;
   int status = -1;
   explicit ChannelRun(double deltat) {
-    test::copy_tree(deck, dir.path());
+    lay_out("tests/cases/routing_channel", dir);
     if (deltat != 10.0) {
       std::string parm = dir.read("parm");
       const std::string old = "10.0 10.0 10.0 3000.0";
@@ -68,7 +33,7 @@ struct ChannelRun {
                                                    std::to_string(deltat) + " 3000.0");
       dir.write("parm", parm);
     }
-    status = test::run_program(dir.path());
+    status = run_program(dir.path());
   }
 };
 
@@ -78,7 +43,7 @@ TEST(RoutingChannel, SteadyOutletDischargeIsTheInputTimesTheArea) {
     SCOPED_TRACE(deltat);
     ChannelRun r(deltat);
     ASSERT_EQ(r.status, 0) << r.dir.read("listing.txt");
-    const auto q = records(r.dir.read("celldis.txt"));
+    const auto q = series_rows(r.dir.read("celldis.txt"));
     ASSERT_EQ(static_cast<int>(q.size()), static_cast<int>(std::lround(kTmax / deltat)));
     const double expected = kRate * kCellArea * kCells;
     EXPECT_NEAR(q.back()[0], kTmax, 1e-9);
@@ -106,7 +71,7 @@ TEST(RoutingChannel, SteadyOutletDischargeIsTheInputTimesTheArea) {
 TEST(RoutingChannel, StoredPlusOutflowEqualsInput) {
   ChannelRun r(10.0);
   ASSERT_EQ(r.status, 0);
-  const auto q = records(r.dir.read("celldis.txt"));
+  const auto q = series_rows(r.dir.read("celldis.txt"));
   // Outflow volume by the trapezoidal rule the cell storages use, from 0 at time 0.
   double out = 0.0, q_prev = 0.0, t_prev = 0.0;
   for (const auto& rec : q) {
@@ -114,7 +79,8 @@ TEST(RoutingChannel, StoredPlusOutflowEqualsInput) {
     q_prev = rec[1];
     t_prev = rec[0];
   }
-  const auto depth = last_depths(r.dir.read("cellpond.txt"));
+  // Depths of the last cell-ponding snapshot, by routing number.
+  const auto depth = last_snapshot(r.dir.read("cellpond.txt")).column(1);
   ASSERT_EQ(static_cast<int>(depth.size()), kCells);  // one slot per raster cell
   double stored = 0.0;
   for (double d : depth) {

@@ -11,29 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "subsurface_case.hpp"
+#include "support/case_run.hpp"
 
 namespace quelm {
 namespace {
 
-using namespace subsurface_case;
+using namespace test;
 
-class TiltedBlock : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    lay_out("tests/cases/tilted_block", *dir_);
-    status_ = test::run_program(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static test::TempDir* dir_;
-  static int status_;
-};
-test::TempDir* TiltedBlock::dir_ = nullptr;
-int TiltedBlock::status_ = -1;
+class TiltedBlock : public CaseRun<"tests/cases/tilted_block"> {};
 
 struct Header {
   const char* file;
@@ -78,7 +63,7 @@ TEST_F(TiltedBlock, SeriesHeadersAreExact) {
             std::string::npos);
   // Without nudging the nudging files hold their headers only; without
   // routing the diagnostics series starts with its 22-line legend.
-  EXPECT_EQ(rows(dir_->read("nudhyd.txt")).size(), 0u);
+  EXPECT_EQ(series_rows(dir_->read("nudhyd.txt")).size(), 0u);
   const std::vector<std::string> d = lines_of(dir_->read("diagnostics.txt"));
   ASSERT_GT(d.size(), 24u);
   const char* names[] = {"Step", "Deltat", "Time", "Back", "NL-l", "NL-a", "Sdt-l", "Sdt-a", "Atmpot-vf", "Atmpot-v",
@@ -129,8 +114,8 @@ TEST_F(TiltedBlock, EveryRecordHasTheColumnsOfItsFormat) {
 }
 
 TEST_F(TiltedBlock, BlockDrainsTowardsTheOutletAndTheBalanceCloses) {
-  const auto b = rows(dir_->read("balance.txt"));
-  const auto dv = rows(dir_->read("dirvol.txt"));
+  const auto b = series_rows(dir_->read("balance.txt"));
+  const auto dv = series_rows(dir_->read("dirvol.txt"));
   ASSERT_EQ(b.size(), dv.size());
   EXPECT_EQ(b.back()[2], 5.0);
   for (std::size_t k = 0; k < b.size(); ++k) {
@@ -141,7 +126,7 @@ TEST_F(TiltedBlock, BlockDrainsTowardsTheOutletAndTheBalanceCloses) {
   }
   EXPECT_LT(std::fabs(b.back()[17]), 1e-8 * -b.back()[12]);  // CUM. MBE against CUM.VOUT
   // The water table under the high corner falls all along.
-  const auto wt = rows(dir_->read("wtable.txt"));
+  const auto wt = series_rows(dir_->read("wtable.txt"));
   ASSERT_EQ(wt.size(), b.size());
   EXPECT_LT(wt.front()[1], 12.0);
   for (std::size_t k = 1; k < wt.size(); ++k) EXPECT_LT(wt[k][1], wt[k - 1][1]) << "at time " << wt[k][0];

@@ -1,95 +1,163 @@
-// Running a subsurface case deck and reading its outputs back: the column
-// series (numbers as a formatted write prints them, "#" lines are titles),
-// the last VTK snapshot's pressure heads (written at full precision) and the
-// layout of a record against its format text.
-#pragma once
-
-#include <gtest/gtest.h>
+#include "support/case_run.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <sstream>
-#include <string>
-#include <vector>
 
 #include "support/fortran_compare.hpp"
-#include "support/workdir.hpp"
-
-namespace quelm::subsurface_case {
 
 namespace fs = std::filesystem;
 
-// The deck tests/cases/<name> (or any folder under the source tree) copied
-// into dir as a user would lay it out: the run makes output/ and vtk/ itself.
-inline void lay_out(const std::string& folder, const test::TempDir& dir) {
-  test::copy_tree(std::string(QUELM_SOURCE_DIR) + "/" + folder, dir.path());
+namespace quelm::test {
+
+void lay_out(const std::string& deck, const TempDir& dir) {
+  copy_tree(std::string(QUELM_SOURCE_DIR) + "/" + deck, dir.path());
 }
 
-inline std::vector<std::string> lines_of(const std::string& text) {
+DeckRun::DeckRun(const std::string& deck) {
+  lay_out(deck, dir);
+  status = run_program(dir.path());
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;
 }
 
-// The rows of numbers of a column series; lines starting with "#" are titles.
-// Touching fields ("-1.0E+00-2.0E+00") and three-digit exponents without the
-// letter ("1.700000+100") are read as the writer meant them.
-inline std::vector<std::vector<double>> rows(const std::string& text) {
-  std::vector<std::vector<double>> out;
-  for (const std::string& l : lines_of(text)) {
-    if (l.empty() || l[0] == '#') continue;
-    std::vector<double> r;
-    for (const test::FortranToken& t : test::fortran_tokens(l)) {
-      if (t.kind == test::FortranToken::Kind::Text) {
-        r.clear();
-        break;
-      }
-      r.push_back(t.value);
+namespace {
+
+// A field a formatted write fills when it has no number to show.
+bool unprintable_field(const std::string& t) {
+  if (t == "NaN" || t == "Infinity" || t == "+Infinity" || t == "-Infinity" || t == "Inf" || t == "+Inf" ||
+      t == "-Inf")
+    return true;
+  return !t.empty() && t.find_first_not_of('*') == std::string::npos;
+}
+
+bool title_line(const std::string& l) {
+  const std::size_t p = l.find_first_not_of(" \t");
+  return p != std::string::npos && l[p] == '#';
+}
+
+}  // namespace
+
+bool numbers_of(const std::string& line, std::vector<double>& out) {
+  out.clear();
+  for (const FortranToken& t : fortran_tokens(line)) {
+    if (t.kind != FortranToken::Kind::Text) {
+      out.push_back(t.value);
+    } else if (unprintable_field(t.text)) {
+      out.push_back(std::numeric_limits<double>::quiet_NaN());
+    } else {
+      out.clear();
+      return false;
     }
-    if (!r.empty()) out.push_back(r);
+  }
+  return !out.empty();
+}
+
+std::vector<std::vector<double>> series_rows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::vector<double> v;
+  for (const std::string& l : lines_of(text))
+    if (!title_line(l) && numbers_of(l, v)) rows.push_back(v);
+  return rows;
+}
+
+double initial_volume(const std::string& balance) {
+  const std::string first = balance.substr(0, balance.find('\n'));
+  const std::size_t eq = first.find('=');
+  if (eq != std::string::npos) {
+    const std::vector<FortranToken> t = fortran_tokens(first.substr(eq + 1));
+    if (!t.empty() && t[0].kind != FortranToken::Kind::Text) return t[0].value;
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::vector<double> Snapshot::values() const {
+  std::vector<double> all;
+  for (const auto& r : rows) all.insert(all.end(), r.begin(), r.end());
+  return all;
+}
+
+std::vector<double> Snapshot::column(std::size_t k) const {
+  std::vector<double> c;
+  for (const auto& r : rows) c.push_back(k < r.size() ? r[k] : std::numeric_limits<double>::quiet_NaN());
+  return c;
+}
+
+std::vector<Snapshot> snapshots(const std::string& text) {
+  std::vector<Snapshot> out;
+  std::vector<double> v;
+  for (const std::string& l : lines_of(text)) {
+    if (l.find("NSTEP   TIME") != std::string::npos) {
+      Snapshot s;
+      std::vector<FortranToken> t = fortran_tokens(l);
+      if (t.size() >= 2) {
+        s.NSTEP = static_cast<int>(t[0].value);
+        s.TIME = t[1].value;
+      }
+      out.push_back(s);
+    } else if (!out.empty() && numbers_of(l, v)) {
+      out.back().rows.push_back(v);
+    }
   }
   return out;
 }
 
-// Pressure heads of a VTK snapshot, node by node.
-inline std::vector<double> vtk_pressure(const std::string& text) {
+Snapshot last_snapshot(const std::string& text) {
+  std::vector<Snapshot> all = snapshots(text);
+  return all.empty() ? Snapshot{} : std::move(all.back());
+}
+
+std::vector<double> vtk_point_scalars(const std::string& text, const std::string& name) {
   std::vector<double> p;
   std::istringstream in(text);
   std::string l;
-  int n = 0;
+  long n = -1;
   while (std::getline(in, l))
     if (l.rfind("POINT_DATA", 0) == 0) {
-      n = std::stoi(l.substr(10));
+      n = std::stol(l.substr(10));
       break;
     }
-  std::getline(in, l);  // SCALARS pressure float
+  if (n < 0) return p;
+  const std::string header = "SCALARS " + name + " ";
+  while (std::getline(in, l)) {
+    if (l.rfind("CELL_DATA", 0) == 0) return p;
+    if (l.rfind(header, 0) == 0) break;
+  }
+  if (!in) return p;
   std::getline(in, l);  // LOOKUP_TABLE default
-  for (int i = 0; i < n && in; ++i) {
+  for (long i = 0; i < n; ++i) {
     double v = 0.0;
-    in >> v;
+    if (!(in >> v)) break;
     p.push_back(v);
   }
   return p;
 }
 
-// The VTK snapshot with the highest number in dir/vtk (the one at the end of the run).
-inline std::string last_vtk(const test::TempDir& dir) {
+std::string last_vtk(const TempDir& dir) {
   std::string best;
-  for (const auto& e : fs::directory_iterator(dir.file("vtk")))
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir.file("vtk"), ec))
     if (e.path().extension() == ".vtk" && e.path().filename().string() > best) best = e.path().filename().string();
   return best.empty() ? std::string() : dir.read("vtk/" + best);
 }
 
-// Fields of a record format made of I, E, F and X descriptors, scale factors
-// and repeated groups, with no literal text: each field's width and kind.
+namespace {
+
+// One field of a record format: its kind, width, decimals and scale factor.
 struct Field {
   char kind;  // 'I', 'E' (with its scale factor), 'F', 'X'
   int width, decimals, scale;
 };
 
-inline std::vector<Field> fields_of(const std::string& format) {
+std::vector<Field> fields_of(const std::string& format) {
   std::vector<Field> out;
   std::size_t i = 0;
   int scale = 0;
@@ -143,7 +211,7 @@ inline std::vector<Field> fields_of(const std::string& format) {
 // Whether one field s has the form of its descriptor: I right-aligned
 // integer, X blanks, F fixed point with d decimals, E d.ddd…E+ee under 1P
 // (scale 1) or [0].ddd…E+ee without, the exponent also as +eee.
-inline bool field_matches(const std::string& s, char kind, int d, int scale) {
+bool field_matches(const std::string& s, char kind, int d, int scale) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   auto digit = [&](std::size_t k) { return k < n && s[k] >= '0' && s[k] <= '9'; };
@@ -185,11 +253,9 @@ inline bool field_matches(const std::string& s, char kind, int d, int scale) {
   return digits(3) && i == n;
 }
 
-// Whether a record line has exactly the layout of its format: its length and
-// every field's form (right-aligned integer; d.ddd…E+ee under 1P, .ddd…E+ee
-// or 0.ddd…E+ee without; fixed point with d decimals; blanks for X).  With
-// nvalues >= 0 the record ends after that many values.
-inline ::testing::AssertionResult has_layout(const std::string& line, const std::string& format, int nvalues = -1) {
+}  // namespace
+
+::testing::AssertionResult has_layout(const std::string& line, const std::string& format, int nvalues) {
   std::vector<Field> fs = fields_of(format);
   if (nvalues >= 0) {
     std::size_t k = 0;
@@ -223,4 +289,4 @@ inline ::testing::AssertionResult has_layout(const std::string& line, const std:
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace quelm::subsurface_case
+}  // namespace quelm::test
