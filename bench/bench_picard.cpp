@@ -1,6 +1,7 @@
-// One Picard iteration on a catchment-sized mesh: a structured surface of
-// 179 x 180 nodes (63,724 triangles) over 5 layers, 193,320 nodes and
-// 955,860 tetrahedra, built with the mesh routines as the run builds it.
+// One Picard iteration on a catchment-sized mesh (bench_mesh_setup.hpp): a
+// structured surface of 179 x 180 nodes (63,724 triangles) over 5 layers,
+// 193,320 nodes and 955,860 tetrahedra, built with the mesh routines as the
+// run builds it.
 // The soil is van Genuchten with the water table 3 below the surface, rain
 // on every surface node and a prescribed head, half a metre below the
 // hydrostatic one, along the base of one edge, so that every phase has real
@@ -22,17 +23,13 @@
 //                        the run summary's CPU categories measure it
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <chrono>
-#include <filesystem>
-#include <string>
 
+#include "bench_mesh_setup.hpp"
 #include "boundary/atmospheric.hpp"
 #include "boundary/prescribed.hpp"
 #include "boundary/seepage.hpp"
 #include "common/arrays.hpp"
-#include "common/iounit.hpp"
 #include "common/mb_hgraph.hpp"
 #include "common/soil_records.hpp"
 #include "flow/characteristics.hpp"
@@ -40,9 +37,7 @@
 #include "flow/picard.hpp"
 #include "input/params.hpp"
 #include "mesh/geometry.hpp"
-#include "mesh/grid_input.hpp"
 #include "mesh/materials.hpp"
-#include "mesh/mesh.hpp"
 #include "mesh/mesh3d.hpp"
 #include "mesh/pattern.hpp"
 #include "solvers/symslv.hpp"
@@ -51,15 +46,9 @@ namespace {
 
 using namespace quelm;
 
-constexpr int NX = 179, NY = 180, LAYERS = 5;
+using bench::LAYERS;
+using bench::NX;
 constexpr double DELTAT = 0.05, RMIN = 1.7e-100;
-
-std::string workdir() {
-  std::string t = (std::filesystem::temp_directory_path() / "quelm-bench-XXXXXX").string();
-  if (!mkdtemp(t.data())) return ".";
-  std::filesystem::create_directories(t + "/output");
-  return t;
-}
 
 RArray2 per_layer(double top, double factor) {
   RArray2 a(LAYERS, 1);
@@ -68,11 +57,9 @@ RArray2 per_layer(double top, double factor) {
   return a;
 }
 
-struct Problem {
-  std::string dir = workdir();
-  Channels io{dir};
+struct Problem : bench::BenchRun {
   RunParams p;
-  Mesh m;
+  Mesh m = bench::catchment_surface();
   Geometry g;
   Pattern pat;
   SoilInput soil;
@@ -88,14 +75,12 @@ struct Problem {
   RArray1 start;  // PNEW at the start of the iteration
 
   Problem() {
-    io.open_output(ch::listing, "/dev/null");
     p.IOPT = 1;
     p.TETAF = 1.0;
     p.LUMP = 1;
     p.KSLOPE = 0;
     p.ITMXCG = 1000;
     p.TOLCG = 1e-10;
-    surface();
     grdsys(io, p, m, g);
     strpic(io, m, pat);
     tetpic(m, pat);
@@ -140,44 +125,6 @@ struct Problem {
       atm.IFATM(s) = ATM_FLUX;
       atm.ATMPOT(s) = atm.ATMACT(s) = atm.ATMOLD(s) = 0.01 * g.ARENOD(s);
     }
-  }
-  ~Problem() {
-    io.close_all();
-    std::error_code ec;
-    if (dir != ".") std::filesystem::remove_all(dir, ec);
-  }
-
-  // The surface of the mesh benchmarks: a gently tilted, undulating plane.
-  void surface() {
-    m.NNOD = NX * NY;
-    m.NTRI = 2 * (NX - 1) * (NY - 1);
-    m.NSTR = LAYERS;
-    m.NZONE = 1;
-    m.N1 = 25;
-    m.IVERT = 1;
-    m.BASE = 10.0;
-    size_mesh(m);
-    for (int k = 1; k <= LAYERS; ++k) m.ZRATIO(k) = 0.2;
-    auto node = [](int i, int j) { return j * NX + i + 1; };
-    for (int j = 0; j < NY; ++j)
-      for (int i = 0; i < NX; ++i) {
-        const int n = node(i, j);
-        m.X(n) = 25.0 * i;
-        m.Y(n) = 25.0 * j;
-        m.Z(n) = 100.0 + 0.01 * m.X(n) + 0.02 * m.Y(n) + 2.0 * ((i * 7 + j * 3) % 5);
-      }
-    int t = 0;
-    for (int j = 0; j + 1 < NY; ++j)
-      for (int i = 0; i + 1 < NX; ++i) {
-        const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
-        const int tri[2][3] = {{a, b, c}, {a, c, d}};
-        const int alt[2][3] = {{a, b, d}, {b, c, d}};
-        for (int s = 0; s < 2; ++s) {
-          ++t;
-          for (int k = 0; k < 3; ++k) m.TRIANG(k + 1, t) = ((i + j) % 2 == 0 ? tri : alt)[s][k];
-          m.TRIANG(4, t) = 1;
-        }
-      }
   }
 
   void characteristics() {
