@@ -30,12 +30,19 @@ static double user_cpu_seconds() {
   return static_cast<double>(ru.ru_utime.tv_sec) + 1.0e-6 * static_cast<double>(ru.ru_utime.tv_usec);
 }
 
-void tim(float& t, int mode) {
-  const double now = user_cpu_seconds();
+// The elapsed time is the difference of the two readings as the timer holds
+// them (both rounded to single precision the same way), so a phase shorter
+// than the clock's resolution measures exactly 0 and no phase measures less:
+// subtracting the rounded start from the unrounded reading would give tiny
+// negative times, and shares of the run total of several hundred per cent in
+// the summary of a short run.
+void tim_at(float& t, int mode, double now) {
   if (mode == 1)
     t = static_cast<float>(now);
   else
-    t = static_cast<float>(now - static_cast<double>(t));
+    t = static_cast<float>(now) - t;
 }
+
+void tim(float& t, int mode) { tim_at(t, mode, user_cpu_seconds()); }
 
 }  // namespace quelm

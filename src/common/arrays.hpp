@@ -17,5 +17,7 @@ void init0i(int n, IArray1& a);
 // any other mode sets t to the seconds elapsed since the matching mode-1 call.
 // Timers are single precision, as the run summary expects.
 void tim(float& t, int mode);
+// The same at a given clock reading now (seconds).
+void tim_at(float& t, int mode, double now);
 
 }  // namespace quelm

@@ -54,5 +54,27 @@ TEST(Arrays, ClockMeasuresProcessorTimeOfAPhase) {
   EXPECT_LE(phase, wall + 0.02);
 }
 
+// A phase is the difference of two readings: one within the clock's
+// resolution measures exactly 0 (a reading that single precision rounds up
+// must not give a negative time), and a later reading never measures less
+// than an earlier one.
+TEST(Arrays, ClockPhaseIsNeverNegative) {
+  struct Case {
+    double start, end;
+  };
+  const Case cases[] = {{0.1, 0.1}, {0.013, 0.013}, {1.0 / 3.0, 1.0 / 3.0}, {1000.3, 1000.3},
+                        {0.1, 0.1 + 1e-9}, {7.7, 7.7 + 1e-7}, {0.0, 0.0}, {2.5, 3.75}};
+  for (const Case& c : cases) {
+    float t = 0.0F;
+    tim_at(t, 1, c.start);
+    tim_at(t, 2, c.end);
+    EXPECT_GE(t, 0.0F) << c.start << " " << c.end;
+    if (c.end == c.start) {
+      EXPECT_EQ(t, 0.0F) << c.start;
+    }
+    EXPECT_NEAR(t, c.end - c.start, 1e-6 * c.end + 1e-12) << c.start << " " << c.end;
+  }
+}
+
 }  // namespace
 }  // namespace quelm
