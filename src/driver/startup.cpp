@@ -212,7 +212,7 @@ void start_up(Channels& io, RunState& s) {
 
   // Initial state, with the two series steps of the output library.
   inital(io, InitialState{p, m, s.geometry, s.soil, s.initial, s.materials, s.vg_rec, s.sc, s.heads, s.sys, s.pr,
-                          s.sf, s.atm, s.nud, s.st, s.rc});
+                          s.sf, s.atm, s.nud, s.st, s.rc, s.dem.NCELL, s.dem.DELTA_X, s.dem.DELTA_Y});
   write_diagnostics_header(io, p.routing_active, m.NNOD, s.dem.NCELL, s.rc.AREATOT);
   mbinit(io, s.mb, m.NNOD, s.atm.IFATM, s.atm.ATMACT, s.pr.NQ, s.pr.NEUVAL);
 

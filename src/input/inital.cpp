@@ -14,6 +14,7 @@ namespace {
 const Format F_HYDRO("(/,1X,'INITIAL PRESSURE HEAD (HYDROSTATIC)',/,(4(I6,2X,1PE11.3)))");
 const Format F_HYDRO_PART("(/,1X,'INITIAL PRESSURE HEAD (HYDROSTATIC, PART. SAT.)',/,(4(I6,2X,1PE11.3)))");
 const Format F_AREATOT("(/,5X,'AREATOT (TOTAL CATCHMENT SURFACE AREA)  = ',1PE15.5)");
+const Format F_CELL_AREA("(/,5X,'(SURFACE AREA FROM NCELL*DELTAX*DELTAY) = ',1PE15.5)");
 const Format F_VOLTOT("(/,5X,'VOLTOT  (TOT VOL OF DISCRETIZED CATCH.) = ',1PE15.5)");
 const Format F_NUD_NEWTON(
     "(/,5X,'INVALID IOPT AND NUDN COMBINATION (nudging is not ','yet supported for ',/,5X,'the Newton scheme)')");
@@ -92,6 +93,13 @@ void init1(RunControl& rc, RunStats& st, Mesh& m, Materials& mat, Heads& h) {
   h.PNEW = h.PTIMEP;
 }
 
+void catchment_echo(Channels& io, bool dem_input, double AREATOT, int NCELL, double DELTA_X, double DELTA_Y,
+                    double VOLTOT) {
+  io.put(ch::listing, F_AREATOT, AREATOT);
+  if (dem_input) io.put(ch::listing, F_CELL_AREA, NCELL * DELTA_X * DELTA_Y);
+  io.put(ch::listing, F_VOLTOT, VOLTOT);
+}
+
 void inital(Channels& io, InitialState s) {
   RunParams& p = s.p;
   Mesh& m = s.m;
@@ -126,14 +134,12 @@ void inital(Channels& io, InitialState s) {
   clear(s.mat.SEL);
   init1(rc, s.st, m, s.mat, h);
 
-  // 5. Catchment area and volume.  (The DEM modes, which also echo the
-  // area of the cells, stop at the input.)
+  // 5. Catchment area and volume; with DEM input the cells' area besides.
   rc.AREATOT = 0.0;
   for (int i = 1; i <= NNOD; ++i) rc.AREATOT += s.g.ARENOD(i);
   rc.VOLTOT = 0.0;
   for (int e = 1; e <= m.NT; ++e) rc.VOLTOT += s.g.VOLU(e);
-  io.put(ch::listing, F_AREATOT, rc.AREATOT);
-  io.put(ch::listing, F_VOLTOT, rc.VOLTOT);
+  catchment_echo(io, p.dem_input, rc.AREATOT, s.NCELL, s.DELTA_X, s.DELTA_Y, rc.VOLTOT);
 
   // 6. The diagnostics-series header is written by the caller (see inital.hpp).
 

@@ -62,6 +62,10 @@ struct InitialState {
   Nudging& nud;
   RunStats& st;        // counters and step statistics zeroed; CPU_RUN (the run clock) kept
   RunControl& rc;
+  // DEM input: the catchment cells and their sizes, for the cell-area line
+  // of the catchment echo.
+  int NCELL = 0;
+  double DELTA_X = 0.0, DELTA_Y = 0.0;
 };
 
 // The initial state, in this order: the hydrostatic heads (INDP 2, 3, 4);
@@ -89,6 +93,11 @@ void inital(Channels& io, InitialState s);
 // steady-state run); the step statistics reset (smallest step RMAX, sum 0);
 // TP and the nodal porosity, storage and peat arrays cleared; PNEW := PTIMEP.
 void init1(RunControl& rc, RunStats& st, Mesh& m, Materials& mat, Heads& h);
+
+// The catchment echo of the run listing: AREATOT, with DEM input also the
+// area of the cells (NCELL*DELTA_X*DELTA_Y), then VOLTOT.
+void catchment_echo(Channels& io, bool dem_input, double AREATOT, int NCELL, double DELTA_X, double DELTA_Y,
+                    double VOLTOT);
 
 // Hydrostatic initial heads of the column below every surface node m
 // (node i = k*NNOD + m on interface k, base node b = NSTR*NNOD + m), listed
