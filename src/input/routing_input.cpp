@@ -163,6 +163,12 @@ void check_routing_network(int NROW, int NCOL, int NCELL, const rivernetwork& rn
        "CARWID", &rn.CARDIR, "CARDIR"},
       {"diagonal", &rn.DIAFRAC, &rn.DIASLOPE, &rn.DIALEN, &rn.DIAKS, &rn.DIAWID, "DIASLOPE", "DIALEN", "DIAKS",
        "DIAWID", &rn.DIADIR, "DIADIR"}};
+  // Place of each routing number in the sequence (0: not a cell of the
+  // catchment).  Every inflow must be complete before its cell is routed:
+  // water sent to a cell outside the sequence never reaches the outlet, and
+  // water sent to a cell already routed misses the sweep.
+  std::vector<int> place(static_cast<std::size_t>(routing_slots(NROW, NCOL)) + 1, 0);
+  for (int k = 1; k <= NCELL; ++k) place[static_cast<std::size_t>(rn.CELLSEQ(k))] = k;
   for (int k = 1; k <= NCELL; ++k) {
     const int l = rn.CELLSEQ(k);
     const bool outlet = k == NCELL;
@@ -198,6 +204,14 @@ void check_routing_network(int NROW, int NCOL, int NCELL, const rivernetwork& rn
       direction_steps(code, dcol, drow);
       if (col + dcol < 1 || col + dcol > NCOL || row + drow < 1 || row + drow > NROW)
         fatal_error(where + " leads outside the raster");
+      const int down = l + NROW * dcol + drow;
+      const int at = place[static_cast<std::size_t>(down)];
+      if (at == 0)
+        fatal_error(where + " leads to " + cell_text(NROW, down) + ", which is not a cell of the sequence");
+      if (at < k)
+        fatal_error(where + " leads to " + cell_text(NROW, down) + ", visited before it (entry " +
+                    std::to_string(at) + " of the cell sequence, against " + std::to_string(k) +
+                    "); a cell must come after every cell that drains into it");
     }
   }
 }

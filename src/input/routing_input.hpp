@@ -31,8 +31,8 @@ inline constexpr const char* routing_raster_names[15] = {
 // with fewer than 2 or more than 30 points or with levels not ascending, a
 // cell sequence entry outside the catchment or repeated, a routing raster
 // whose header differs from the DEM's, a direction code that is not 1..9,
-// leads outside the raster, or points to the cell itself away from the
-// outlet, and a non-positive scale, length, width, Strickler coefficient or
+// leads outside the raster or the sequence, points to the cell itself away
+// from the outlet or to a cell visited before it, and a non-positive scale, length, width, Strickler coefficient or
 // slope of a part that routes water.
 void read_routing_input(Channels& io, const RasterHeader& grid, int NCELL, int NCELNL, const IArray2& INDCELWL,
                         double DELTA_X, double DELTA_Y, rivernetwork& rn, surfwater& sw,
@@ -43,7 +43,9 @@ void read_routing_input(Channels& io, const DemState& dem, rivernetwork& rn, sur
 
 // The checks of the network once everything is read: the direction codes and
 // the part parameters of every cell of the sequence (the hydraulic ones only
-// where the part is routed by Muskingum-Cunge, TIPO_R = 0).
+// where the part is routed by Muskingum-Cunge, TIPO_R = 0).  Away from the
+// outlet every routed part must lead to a cell of the sequence that comes
+// later in it.
 void check_routing_network(int NROW, int NCOL, int NCELL, const rivernetwork& rn, const IArray1& TIPO_R);
 
 }  // namespace quelm

@@ -242,6 +242,12 @@ TEST(RoutingInput, InputErrors) {
       {"no such direction", [](Deck& d) { d.rows[2] = "4 0\n10 4\n8 8\n"; }, "code 10 of cell 2 (column 1, row 2 "},
       {"a cell pointing to itself", [](Deck& d) { d.rows[2] = "4 0\n5 4\n8 8\n"; },
        "points to the cell itself; only the outlet (the last cell of the sequence) may"},
+      {"direction to a cell outside the catchment", [](Deck& d) { d.rows[2] = "4 0\n4 6\n8 8\n"; },
+       "the CARDIR direction code 6 of cell 5 (column 2, row 2 from the south) leads to cell 6 (column 2, row 3 "
+       "from the south), which is not a cell of the sequence"},
+      {"sequence visiting a cell before one draining into it", [](Deck& d) { d.sequence = "h\n2\n3\n1\n5\n4\n"; },
+       "the CARDIR direction code 4 of cell 3 (column 1, row 3 from the south) leads to cell 2 (column 1, row 2 "
+       "from the south), visited before it (entry 1 of the cell sequence, against 2)"},
       {"diagonal direction of a routed part",
        [](Deck& d) {
          d.rows[1] = "0 0\n0 0\n0.5 0\n";
