@@ -231,8 +231,42 @@ void read_routing_input(Channels& io, const RasterHeader& grid, int NCELL, int N
   prepare_sweep(NROW, NCELL, rn);
 }
 
+void check_lakes(int NROW, int NCOL, const IArray2& INDCEL, const IArray2& INDCELWL, const IArray2& LAKES_MAP,
+                 const surfwater& sw) {
+  // Cells off the lakes that carry each reservoir number, and the first
+  // lake cell of each lake number.
+  std::vector<int> carriers(static_cast<std::size_t>(sw.NUMRES) + 1, 0);
+  for (int i = 1; i <= NROW; ++i)
+    for (int j = 1; j <= NCOL; ++j) {
+      if (INDCEL(i, j) == 0) continue;
+      const int r = sw.RESERVR(routing_number(NROW, i, j));
+      if (r >= 1 && r <= sw.NUMRES) ++carriers[static_cast<std::size_t>(r)];
+    }
+  auto where = [](int i, int j) {
+    return "the lake cell at row " + std::to_string(i) + ", column " + std::to_string(j) + " of the lakes raster";
+  };
+  for (int i = 1; i <= NROW; ++i)
+    for (int j = 1; j <= NCOL; ++j) {
+      const int r = LAKES_MAP(i, j);
+      if (r <= 0 || INDCELWL(i, j) == 0) continue;
+      if (r > sw.NUMRES)
+        fatal_error(where(i, j) + " belongs to lake " + std::to_string(r) + ", but the reservoir file gives " +
+                    std::to_string(sw.NUMRES) + " reservoirs (NUMRES); a lake is the reservoir of its number");
+      const int n = carriers[static_cast<std::size_t>(r)];
+      if (n == 0)
+        fatal_error(where(i, j) + " belongs to lake " + std::to_string(r) +
+                    ", but no catchment cell off the lakes carries reservoir " + std::to_string(r) +
+                    " in the reservoir file: the water falling on the lake would reach no cell");
+      if (n > 1)
+        fatal_error(where(i, j) + " belongs to lake " + std::to_string(r) + ", and " + std::to_string(n) +
+                    " cells carry reservoir " + std::to_string(r) +
+                    " in the reservoir file: each would gather the lake's water, only one may");
+    }
+}
+
 void read_routing_input(Channels& io, const DemState& dem, rivernetwork& rn, surfwater& sw) {
   read_routing_input(io, dem.header, dem.NCELL, dem.NCELNL, dem.INDCELWL, dem.DELTA_X, dem.DELTA_Y, rn, sw);
+  check_lakes(dem.NROW, dem.NCOL, dem.INDCEL, dem.INDCELWL, dem.LAKES_MAP, sw);
 }
 
 }  // namespace quelm

@@ -38,8 +38,17 @@ void read_routing_input(Channels& io, const RasterHeader& grid, int NCELL, int N
                         double DELTA_X, double DELTA_Y, rivernetwork& rn, surfwater& sw,
                         int maxres = cap::MAXRES);
 
-// The same, taking the grid and the cell tables from the DEM state.
+// The same, taking the grid and the cell tables from the DEM state, then
+// check_lakes.
 void read_routing_input(Channels& io, const DemState& dem, rivernetwork& rn, surfwater& sw);
+
+// The lakes against the reservoirs: the exchange gathers the water of every
+// catchment cell of lake r (LAKES_MAP = r > 0) at the one cell off the lakes
+// that carries reservoir r (RESERVR, by routing number), and gives the lake
+// cells the level of reservoir r.  A lake number above NUMRES, or one that no
+// such cell or more than one carries, is a fatal input error.
+void check_lakes(int NROW, int NCOL, const IArray2& INDCEL, const IArray2& INDCELWL, const IArray2& LAKES_MAP,
+                 const surfwater& sw);
 
 // The checks of the network once everything is read: the direction codes and
 // the part parameters of every cell of the sequence (the hydraulic ones only

@@ -93,14 +93,17 @@ TEST(Datin, GridInputReadsEveryFileInOrder) {
 
 // A routing-only deck: the DEM surface and the routing input are read, the
 // initial-conditions and soil files are not (their channels stay closed).
-void open_routing_deck(InputDeck& d, const std::string& parameters) {
+void open_routing_deck(InputDeck& d, const std::string& parameters, const std::string& lakes = "") {
   const std::string deck = std::string(QUELM_SOURCE_DIR) + "/tests/cases/routing_channel/";
   auto file = [&](int channel, const char* name) { d.input(channel, name, test::read_text(deck + name)); };
   d.input(ch::parameter, "parm", parameters);
   file(ch::dem_raster, "dem");
   file(ch::zone_raster, "zone");
   file(ch::dem_parameter, "demparm");
-  file(ch::lakes_raster, "lakes");
+  if (lakes.empty())
+    file(ch::lakes_raster, "lakes");
+  else
+    d.input(ch::lakes_raster, "lakes", lakes);
   file(ch::vegetation_raster, "veg");
   file(ch::reservoir, "reservoir");
   file(ch::cell_sequence, "cellseq");
@@ -142,6 +145,23 @@ TEST(Datin, DischargeCellsOutsideTheSequenceAreRefused) {
       EXPECT_NE(s.reason().find("is not a routing number of a catchment cell"), std::string::npos) << s.reason();
     }
     EXPECT_NE(d.listing().find("INCORRECT INPUT VALUE FOR QOUTCEL("), std::string::npos);
+  }
+}
+
+// A lake cell whose number names no reservoir would index the reservoir
+// levels past their end in the exchange: the routing input refuses it.
+TEST(Datin, LakeWithoutItsReservoirIsRefused) {
+  InputDeck d;
+  open_routing_deck(d, parameter_text(3, 0, "0 0 0\n0\n0\n0\n"),
+                    "north: 10.0\nsouth: 0.0\neast:  50.0\nwest:  0.0\nrows: 1\ncols: 5\n1 0 0 0 0\n");
+  Outcome o;
+  try {
+    datin(d.io(), o.p, o.m, o.ic, o.soil, o.dem, o.rn, o.sw);
+    FAIL() << "no stop";
+  } catch (const RunStop& s) {
+    EXPECT_EQ(s.status(), RUN_FATAL);
+    EXPECT_NE(s.reason().find("belongs to lake 1, but the reservoir file gives 0 reservoirs"), std::string::npos)
+        << s.reason();
   }
 }
 

@@ -287,5 +287,49 @@ TEST(RoutingInput, UnusedCodesAndParametersAreNotChecked) {
   EXPECT_EQ(d.stop_reason(), "");
 }
 
+// A row of three catchment cells whose west cell is lake 1; the cells' routing
+// numbers are their columns.  The exchange gathers the lake's water at the
+// cell carrying reservoir 1 and gives the lake that reservoir's level, so a
+// lake must name one reservoir carried by exactly one cell off the lakes.
+TEST(CheckLakes, EachLakeIsTheReservoirOfOneCell) {
+  struct Case {
+    const char* name;
+    int lake, NUMRES;
+    std::array<int, 3> RESERVR;
+    const char* message;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"lake carried by the east cell", 1, 1, {0, 0, 1}, ""},
+      {"no lake", 0, 0, {0, 0, 0}, ""},
+      {"lake without reservoirs", 1, 0, {0, 0, 0},
+       "the lake cell at row 1, column 1 of the lakes raster belongs to lake 1, but the reservoir file gives 0 "
+       "reservoirs (NUMRES)"},
+      {"lake number above NUMRES", 2, 1, {0, 0, 1}, "belongs to lake 2, but the reservoir file gives 1 reservoirs"},
+      {"lake whose reservoir no cell carries", 1, 1, {0, 0, 0},
+       "no catchment cell off the lakes carries reservoir 1"},
+      {"lake gathered twice", 1, 1, {0, 1, 1}, "and 2 cells carry reservoir 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IArray2 INDCEL(1, 3, 0), INDCELWL(1, 3, 0), LAKES_MAP(1, 3, 0);
+    for (int j = 1; j <= 3; ++j) INDCEL(1, j) = INDCELWL(1, j) = j;
+    LAKES_MAP(1, 1) = c.lake;
+    if (c.lake > 0) INDCEL(1, 1) = 0;
+    surfwater sw;
+    size_surfwater(sw, 3, c.NUMRES);
+    for (int l = 1; l <= 3; ++l) sw.RESERVR(l) = c.RESERVR[static_cast<std::size_t>(l - 1)];
+    std::string reason;
+    try {
+      check_lakes(1, 3, INDCEL, INDCELWL, LAKES_MAP, sw);
+    } catch (const RunStop& e) {
+      reason = e.reason().empty() ? "(no reason)" : e.reason();
+    }
+    if (*c.message == '\0')
+      EXPECT_EQ(reason, "");
+    else
+      EXPECT_NE(reason.find(c.message), std::string::npos) << reason;
+  }
+}
+
 }  // namespace
 }  // namespace quelm::test
