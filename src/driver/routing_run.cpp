@@ -74,6 +74,7 @@ void routing_time_loop(Channels& io, RunState& s) {
   RunControl& rc = s.rc;
   RunStats& st = s.st;
   const int NROW = s.dem.NROW, NCELL = s.dem.NCELL;
+  check_surface_step(s.DTSURF);
   while (rc.TIME <= rc.TMAX) {
     io.put(ch::console, F_BANNER, rc.NSTEP, s.DTSURF, rc.TIME);
 

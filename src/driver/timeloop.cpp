@@ -166,6 +166,7 @@ bool time_loop(Channels& io, RunState& s) {
     routing_time_loop(io, s);
     return false;
   }
+  check_step_bounds(rc.DELTAT, rc.DTMIN, rc.DTMAX);
   while (rc.TIME <= rc.TMAX) {
     new_step_conditions(io, s);
     h.POLD = h.PNEW;

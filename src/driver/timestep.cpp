@@ -1,6 +1,11 @@
 #include "driver/timestep.hpp"
 
 #include <algorithm>
+#include <string>
+
+#include "common/fatal.hpp"
+#include "common/format.hpp"
+#include "input/inital.hpp"
 
 namespace quelm {
 
@@ -52,6 +57,34 @@ void dtstat(double TIME, double DELTAT, StepStats& stats) {
     stats.time_smallest = TIME;
   }
   stats.dt_sum += DELTAT;
+}
+
+namespace {
+
+const Format F_STEP_VALUE("(1PE12.5)");
+
+std::string value_text(double v) {
+  const std::string t = format_record(F_STEP_VALUE, v);
+  const std::size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(" \n");
+  return b == std::string::npos ? t : t.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+void check_step_bounds(double DELTAT, double DTMIN, double DTMAX) {
+  if (DELTAT >= STEADY_STATE_DT) return;
+  if (!(DTMIN > 0.0))
+    fatal_error("the minimum time step size DTMIN = " + value_text(DTMIN) +
+                " of the parameter file is not positive; steps could shrink to zero or below");
+  if (!(DTMAX > 0.0))
+    fatal_error("the maximum time step size DTMAX = " + value_text(DTMAX) +
+                " of the parameter file is not positive; steps could go back in time");
+}
+
+void check_surface_step(double surface_step) {
+  if (!(surface_step > 0.0))
+    fatal_error("the time step size DELTAT = " + value_text(surface_step) +
+                " of the parameter file is not positive; the routing would never reach TMAX");
 }
 
 }  // namespace quelm

@@ -36,4 +36,15 @@ void timupdsup(double& TIME, double& surface_step, double TMAX);
 // Step statistics after every accepted step (before the next size is chosen).
 void dtstat(double TIME, double DELTAT, StepStats& stats);
 
+// Before the first step of a transient run: a minimum or maximum step size
+// that is not positive would let the step sizes reach zero or below, and the
+// run would step backwards in time or back-step without end; the run stops
+// with a message naming the value.  A steady-state run (DELTAT >= 1.0E+15)
+// has no step control and is not checked.
+void check_step_bounds(double DELTAT, double DTMIN, double DTMAX);
+
+// Before the first step of a routing-only run: the fixed surface step must be
+// positive, or the run would never reach TMAX.
+void check_surface_step(double surface_step);
+
 }  // namespace quelm
