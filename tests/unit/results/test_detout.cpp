@@ -88,5 +88,70 @@ TEST_F(Column, SnapshotFilesAndProfile) {
   EXPECT_NE(dir.read("78").find("      1   0.000000E+00   0.000000E+00   5.000000E-01"), std::string::npos);
 }
 
+// The detailed-output level decides which nodal files get a snapshot; the
+// profiles and the surface files are written at every level.
+TEST_F(Column, FilesWrittenByLevel) {
+  RArray1 U{6}, V{6}, W{6}, UU{2}, VV{2}, WW{2};
+  for (int i = 1; i <= 6; ++i) W(i) = -0.5;
+  UU(1) = 1.0;
+  UU(2) = 2.0;
+  VV(1) = 3.0;
+  VV(2) = 4.0;
+  WW(1) = 5.0;
+  WW(2) = 6.0;
+  struct Level {
+    int IPRT;
+    bool head_and_ponding, nodal_velocity, element_velocity_and_saturation;
+  };
+  const Level levels[] = {
+      {0, false, false, false}, {1, true, false, false}, {2, true, true, false}, {3, true, true, false},
+      {4, true, true, true},
+  };
+  for (const Level& lv : levels) {
+    test::TempDir dir;
+    Channels io(dir.path());
+    const int all[] = {ch::nodal_head,         ch::nodal_ponding,   ch::nodal_velocity,     ch::element_velocity,
+                       ch::nodal_saturation,   ch::profile,         ch::surface_head,       ch::surface_satflag,
+                       ch::surface_saturation, ch::recharge,        ch::peat};
+    for (int c : all) io.open_output(c, std::to_string(c));
+    DetoutInput in = input();
+    in.IPRT = lv.IPRT;
+    in.NT = 2;
+    in.UNOD = &U;
+    in.VNOD = &V;
+    in.WNOD = &W;
+    in.UU = &UU;
+    in.VV = &VV;
+    in.WW = &WW;
+    IArray1 satsur(2);
+    detout(io, in, satsur);
+    io.close_all();
+    auto written = [&](int c) { return !dir.read(std::to_string(c)).empty(); };
+    SCOPED_TRACE("IPRT = " + std::to_string(lv.IPRT));
+    EXPECT_EQ(written(ch::nodal_head), lv.head_and_ponding);
+    EXPECT_EQ(written(ch::nodal_ponding), lv.head_and_ponding);
+    EXPECT_EQ(written(ch::nodal_velocity), lv.nodal_velocity);
+    EXPECT_EQ(written(ch::element_velocity), lv.element_velocity_and_saturation);
+    EXPECT_EQ(written(ch::nodal_saturation), lv.element_velocity_and_saturation);
+    for (int c : {ch::profile, ch::surface_head, ch::surface_satflag, ch::surface_saturation, ch::recharge})
+      EXPECT_TRUE(written(c)) << c;
+    EXPECT_FALSE(dir.read("fort.777").empty());
+    EXPECT_FALSE(written(ch::peat));  // no peat
+    if (lv.nodal_velocity) {
+      // The snapshot header, then the three components of each node.
+      EXPECT_EQ(dir.read(std::to_string(ch::nodal_velocity)).substr(41, 46),
+                "   0.000000E+00   0.000000E+00  -5.000000E-01\n");
+    }
+    if (lv.element_velocity_and_saturation) {
+      // The time alone, then the three components as blocks of their own.
+      EXPECT_EQ(dir.read(std::to_string(ch::element_velocity)),
+                "  1.50000000E+00       TIME\n"
+                "   1.000000E+00   2.000000E+00\n"
+                "   3.000000E+00   4.000000E+00\n"
+                "   5.000000E+00   6.000000E+00\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quelm
