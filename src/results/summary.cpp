@@ -28,16 +28,18 @@ const Format F_CPU(
     "(//,1X,' TOT CPU FOR THE SIMULATION           = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
     "/,1X,' TOT CPU FOR NONLINEAR SCHEME         = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
     "/,1X,' TOT CPU FOR OVERHEAD (SEE CODE DESC.)= ',0PF15.2,' SECONDS  ',0PF6.2,' %')");
+// The nine categories in the columns of their total below them (41X,F11.2
+// and F6.2 under the 11 and 7 dashes).
 const Format F_CPU_CATS(
-    "(/,1X,' TOT CPU FOR UNSAT CHARACTERISTICS    = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
-    "/,1X,' TOT CPU FOR INIT. OF SYSTEM MATRICES = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
-    "/,1X,' TOT CPU FOR LOCAL SYSTEM ASSEMBLY    = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
-    "/,1X,' TOT CPU FOR RHS CALCULATION W/O BC''S = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
-    "/,1X,' TOT CPU FOR GLOBAL LHS SYSTEM MATRIX = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
-    "/,1X,' TOT CPU FOR BC CONTRIBUTIONS TO RHS  = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
-    "/,1X,' TOT CPU FOR LINEAR SOLVER & RESIDUAL = ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
-    "/,1X,' TOT CPU FOR DIR. RESETTING AND DIFMAX= ',0PF15.2,' SECONDS  ',0PF6.2,' %',"
-    "/,1X,' TOT CPU FOR B-FLX, M-BAL, SW, & EX-PT= ',0PF15.2,' SECONDS  ',0PF6.2,' %')");
+    "(/,1X,' TOT CPU FOR UNSAT CHARACTERISTICS    = ',0PF11.2,' SECONDS  ',0PF6.2,' %',"
+    "/,1X,' TOT CPU FOR INIT. OF SYSTEM MATRICES = ',0PF11.2,' SECONDS  ',0PF6.2,' %',"
+    "/,1X,' TOT CPU FOR LOCAL SYSTEM ASSEMBLY    = ',0PF11.2,' SECONDS  ',0PF6.2,' %',"
+    "/,1X,' TOT CPU FOR RHS CALCULATION W/O BC''S = ',0PF11.2,' SECONDS  ',0PF6.2,' %',"
+    "/,1X,' TOT CPU FOR GLOBAL LHS SYSTEM MATRIX = ',0PF11.2,' SECONDS  ',0PF6.2,' %',"
+    "/,1X,' TOT CPU FOR BC CONTRIBUTIONS TO RHS  = ',0PF11.2,' SECONDS  ',0PF6.2,' %',"
+    "/,1X,' TOT CPU FOR LINEAR SOLVER & RESIDUAL = ',0PF11.2,' SECONDS  ',0PF6.2,' %',"
+    "/,1X,' TOT CPU FOR DIR. RESETTING AND DIFMAX= ',0PF11.2,' SECONDS  ',0PF6.2,' %',"
+    "/,1X,' TOT CPU FOR B-FLX, M-BAL, SW, & EX-PT= ',0PF11.2,' SECONDS  ',0PF6.2,' %')");
 const Format F_CPU_SUM("(41X,'-----------',9X,'-------',/,41X,0PF11.2,' SECONDS  ',0PF6.2,' %')");
 const Format F_STEPS(
     "( /,1X,' TOTAL NUMBER OF TIME STEPS           = ',I8,/,"
