@@ -196,7 +196,9 @@ void end_of_run(Channels& io, RunState& s, bool ended_early) {
   // A run that ended early keeps the time it reached in its last snapshot.
   if (!ended_early) rc.TIME = rc.TMAX;
   detout(io, detout_input(s, false), s.SATSUR);
-  if (p.routing_active) surface_snapshot(io, s.sw, rc.NSTEP, rc.TIME);
+  // The last step's discharges were moved to the previous-step arrays when
+  // its routing ran.
+  if (p.routing_active) final_surface_snapshot(io, s.sw, s.cs.routed, rc.NSTEP, rc.TIME);
   vtk_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME);
   write_diagnostics_closing(io, s.st, s.mb, p.ITUNS, rc.AREATOT);
 

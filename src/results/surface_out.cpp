@@ -21,13 +21,30 @@ void pondout(Channels& io, const surfwater& sw, int NSTEP, double TIME) {
   for (int i = 1; i <= sw.H_CELL.size(); ++i) io.put(ch::cell_ponding, F_POND, i, sw.H_CELL(i));
 }
 
-void celldetq(Channels& io, const surfwater& sw, int NSTEP, double TIME) {
+namespace {
+
+void cell_discharges(Channels& io, const RArray1& QIN, const RArray1& QCAR, const RArray1& QDIA, int NSTEP,
+                     double TIME) {
   io.put(ch::cell_detail, F_SNAPSHOT, NSTEP, TIME);
   io.put(ch::cell_detail, F_DETQ_TITLE);
-  for (int i = 1; i <= sw.QIN_NEW.size(); ++i) {
-    const double qin = sw.QIN_NEW(i), qc = sw.QOUT_CAR_NEW(i), qd = sw.QOUT_DIA_NEW(i);
+  for (int i = 1; i <= QIN.size(); ++i) {
+    const double qin = QIN(i), qc = QCAR(i), qd = QDIA(i);
     io.put(ch::cell_detail, F_DETQ, i, qin, qc, qd, qc + qd);
   }
+}
+
+}  // namespace
+
+void celldetq(Channels& io, const surfwater& sw, int NSTEP, double TIME) {
+  cell_discharges(io, sw.QIN_NEW, sw.QOUT_CAR_NEW, sw.QOUT_DIA_NEW, NSTEP, TIME);
+}
+
+void final_surface_snapshot(Channels& io, const surfwater& sw, bool shifted, int NSTEP, double TIME) {
+  pondout(io, sw, NSTEP, TIME);
+  if (shifted)
+    cell_discharges(io, sw.QIN_OLD, sw.QOUT_CAR_OLD, sw.QOUT_DIA_OLD, NSTEP, TIME);
+  else
+    celldetq(io, sw, NSTEP, TIME);
 }
 
 void detoutq(Channels& io, int NCELL, int NQOUT, double TIME, const IArray1& QOUTCEL, const IArray1& CELLSEQ,

@@ -21,6 +21,13 @@ void pondout(Channels& io, const surfwater& sw, int NSTEP, double TIME);
 // diagonal outflows and their sum.
 void celldetq(Channels& io, const surfwater& sw, int NSTEP, double TIME);
 
+// The two cell snapshots of the end of a coupled run.  The last accepted
+// step has already moved its discharges to the previous-step arrays and
+// cleared the new ones when its routing ran (shifted); the discharges
+// written are then the previous-step ones, the state that step left, and
+// not a file of zeros.
+void final_surface_snapshot(Channels& io, const surfwater& sw, bool shifted, int NSTEP, double TIME);
+
 // One record of the cell-discharge series: TIME, the cardinal and diagonal
 // outflow of the outlet (the last cell of the sequence), the new inflow of
 // each QOUTCEL cell, then the solute columns (0 without transport).

@@ -58,6 +58,26 @@ TEST(SurfaceOutputs, SnapshotsWriteEverySlotAndLeaveTheStateAlone) {
   EXPECT_EQ(o.sw.VOL_NEW.vec(), before.VOL_NEW.vec());
 }
 
+// At the end of a coupled run the last step has shifted its discharges to
+// the previous-step arrays: the final snapshot still shows them.
+TEST(SurfaceOutputs, FinalSnapshotShowsTheDischargesTheLastStepLeft) {
+  Out o;
+  celldetq(o.io, o.sw, 12, 3.5);
+  const std::string at_step = o.text("detail.txt");
+  shift_surface_step(o.sw);
+
+  Out after;
+  after.sw = o.sw;
+  final_surface_snapshot(after.io, after.sw, true, 12, 3.5);
+  EXPECT_EQ(after.text("detail.txt"), at_step);
+  EXPECT_NE(after.text("pond.txt").find("     2  2.500000E-001\n"), std::string::npos);
+
+  // A step whose routing did not run shifted nothing: the arrays as they stand.
+  Out unrouted;
+  final_surface_snapshot(unrouted.io, unrouted.sw, false, 12, 3.5);
+  EXPECT_EQ(unrouted.text("detail.txt"), at_step);
+}
+
 TEST(SurfaceOutputs, DischargeRecordNamesTheLastCellOfTheSequenceAsOutlet) {
   Out o;
   IArray1 seq(3);
