@@ -130,8 +130,6 @@ void refuse_missing_features(const RunParams& p, const SoilInput& soil) {
                 ") is not available in this build; set IOPT to 1 (Picard) in the parameter file");
   if (soil.IPEAT == 1)
     fatal_error("peat soil deformation (IPEAT = 1) is not available in this build; set IPEAT to 0 in the soil file");
-  if (p.IVELREC != 0)
-    fatal_error("element faces and face fluxes (IVELREC /= 0) are not available in this build; set IVELREC to 0");
 }
 
 DetoutInput detout_input(const RunState& s, bool initial) {

@@ -23,8 +23,9 @@ void start_up(Channels& io, RunState& s);
 
 // The features a subsurface run of this build does not provide stop the run
 // before the initial state, each with a message naming it: the Newton scheme
-// (IOPT /= 1), peat deformation (IPEAT = 1) and element faces (IVELREC /= 0).
-// Transport stops in datin; seepage faces and nudging when their files are read.
+// (IOPT /= 1) and peat deformation (IPEAT = 1).  Element faces (IVELREC /= 0)
+// stop right after the mesh geometry, transport in datin, nudging when its
+// file is read.
 void refuse_missing_features(const RunParams& p, const SoilInput& soil);
 
 // The snapshot input of detout from the run state; at time 0 the initial
