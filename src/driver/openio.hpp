@@ -8,8 +8,12 @@ namespace quelm {
 
 // Reads the table from the working directory of io and opens every file:
 // the prefix is the directory value up to its first blank followed by "/";
-// every input name and every output name but "/dev/null" gets it, and the
-// full name is cut to 150 characters.  Inputs must exist; then the
+// every input name and every output name but "/dev/null" gets it; a full
+// name longer than 150 characters is a fatal error naming its table line.
+// Inputs must exist, and no output may be the same file as an input (the
+// table itself included) nor an input be a file the run writes under a
+// fixed name: both are checked for the whole table before any output is
+// opened, and are fatal errors naming both lines.  Then the
 // sub-directories "output" and "vtk" of the working directory are made when
 // missing (a file of either name is a fatal error); outputs are created or
 // rewritten.  The table stays open on its channel.  A missing

@@ -1,11 +1,13 @@
-// The file-name table: prefix rules, the null device, name cutting, missing
-// files, a short table, shared outputs and closio.
+// The file-name table: prefix rules, the null device, names too long,
+// outputs that are inputs, missing files, a short table, shared outputs and
+// closio.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/fatal.hpp"
 #include "common/iounit.hpp"
@@ -168,17 +170,85 @@ TEST(Openio, UnquotedNamesEndAtASlash) {
   EXPECT_EQ(dir.read("out/coordinates"), "coordinates\n");
 }
 
-TEST(Openio, FullNamesAreCutTo150Characters) {
+TEST(Openio, FullNamesLongerThan150CharactersStopBeforeAnyOutputIsOpened) {
   test::TempDir dir;
   test::write_table_inputs(dir);
-  const std::string long_name(160, 'n');
-  dir.write("quelm.fnames", table(".", {{42, long_name}}));
+  // "./" + 148 characters is the longest full name there is room for.
+  dir.write("quelm.fnames", table(".", {{42, std::string(148, 'n')}}));
+  {
+    Channels io(dir.path());
+    openio(io);
+    io.write(ch::listing, "x\n");
+    closio(io);
+    EXPECT_EQ(dir.read(std::string(148, 'n')), "x\n");
+  }
+  for (int line : {5, 42}) {
+    SCOPED_TRACE(line);
+    test::TempDir d;
+    test::write_table_inputs(d);
+    d.write("quelm.fnames", table(".", {{line, std::string(149, 'n')}}));
+    Channels io(d.path());
+    const std::string r = stop_reason([&] { openio(io); });
+    EXPECT_NE(r.find("on table line " + std::to_string(line) + " of \"quelm.fnames\" is 151 characters long"),
+              std::string::npos)
+        << r;
+    EXPECT_FALSE(io.is_open(ch::parameter));
+    EXPECT_FALSE(d.exists("out_1"));
+    EXPECT_FALSE(d.exists(std::string(149, 'n')));
+  }
+}
+
+// An output that is an input, however the two names are written, stops the
+// run before any output is opened: the input keeps its text.
+TEST(Openio, OutputNamingAnInputStopsBeforeAnyOutputIsOpened) {
+  struct Case {
+    const char* what;
+    std::map<int, std::string> lines;
+    std::string setup;  // "hard", "symlink": a second name of in_4 called "alias"
+    std::string victim;  // the input that must keep its text
+    std::vector<std::string> named;  // parts the message must hold
+  };
+  const Case cases[] = {
+      {"same name", {{42, "in_4"}}, "", "in_4", {"run listing named on table line 42", "soil file named on table line 4"}},
+      {"dotted path", {{44, "'./sub/../in_4'"}}, "", "in_4", {"table line 44", "table line 4,"}},
+      {"hard link", {{77, "alias"}}, "hard", "in_4", {"table line 77", "table line 4,"}},
+      {"symbolic link", {{50, "alias"}}, "symlink", "in_4", {"table line 50", "table line 4,"}},
+      {"the table itself", {{43, "quelm.fnames"}}, "", "quelm.fnames", {"table line 43", "the file-name table"}},
+      {"input on a fixed-name output", {{5, "cell.txt"}}, "", "cell.txt", {"table line 5", "fixed name"}},
+      {"input on a fort file", {{9, "fort.777"}}, "", "fort.777", {"table line 9", "fixed name"}},
+      {"input on the mesh export", {{2, "'output/grid3d'"}}, "", "output/grid3d", {"table line 2", "fixed name"}},
+      {"input on a VTK snapshot", {{3, "'vtk/101.vtk'"}}, "", "vtk/101.vtk", {"table line 3", "fixed name"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::write_table_inputs(dir);
+    fs::create_directory(dir.file("sub"));
+    fs::create_directory(dir.file("output"));
+    fs::create_directory(dir.file("vtk"));
+    if (c.setup == "hard") fs::create_hard_link(dir.file("in_4"), dir.file("alias"));
+    if (c.setup == "symlink") fs::create_symlink(dir.file("in_4"), dir.file("alias"));
+    dir.write("quelm.fnames", table(".", c.lines));
+    if (c.victim != "quelm.fnames") dir.write(c.victim, "precious\n");
+    const std::string before = dir.read(c.victim);
+    Channels io(dir.path());
+    const std::string r = stop_reason([&] { openio(io); });
+    for (const std::string& part : c.named) EXPECT_NE(r.find(part), std::string::npos) << part << " in: " << r;
+    EXPECT_EQ(dir.read(c.victim), before);
+    for (int k = 1; k <= 37; ++k) EXPECT_FALSE(dir.exists("out_" + std::to_string(k))) << k;
+  }
+}
+
+// Names of one output on several lines, and one input on several lines, are
+// not refused: the outputs share their file, the inputs are only read.
+TEST(Openio, SharedOutputsAndSharedInputsAreAllowed) {
+  test::TempDir dir;
+  test::write_table_inputs(dir);
+  dir.write("quelm.fnames", table(".", {{6, "in_5"}, {7, "'./in_5'"}, {45, "out_4"}, {46, "'./out_4'"}}));
   Channels io(dir.path());
   openio(io);
-  io.write(ch::listing, "x\n");
   closio(io);
-  // "./" + 148 characters of the name.
-  EXPECT_EQ(dir.read(std::string(148, 'n')), "x\n");
+  EXPECT_TRUE(dir.exists("out_4"));
 }
 
 TEST(Openio, MissingInputStopsNamingItAndKeepsEarlierFilesOpen) {
