@@ -780,6 +780,24 @@ void chmaspt(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, c
   element_means<1>(NT, TETRA, {&ETAI}, {&ETAE});
 }
 
+void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
+          const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc,
+          RArray1& SWOUT) {
+  if (soil.IVGHU == -1) {
+    const tblkup& TB = soil.tblkup_rec;
+    table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
+      sc.work_e1(e) = table_point(TB, layer, zone, mean4(P, n1, n2, n3, n4)).SW;
+    });
+    nodal_means<1>(N, NT, TP, TETRA, {&sc.work_e1}, {&SWOUT});
+    return;
+  }
+  with_family(soil.IVGHU, soil, VG, SNODI, PNODI, [&](const auto& f) {
+    const double* p = P.data();
+    double* out = SWOUT.data();
+    for (int i = 1; i <= N; ++i) out[i - 1] = f.sw(i, p[i - 1]);
+  });
+}
+
 void eltnod(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& element_values,
             RArray1& nodal_values) {
   nodal_means<1>(N, NT, TP, TETRA, {&element_values}, {&nodal_values});

@@ -160,6 +160,14 @@ void chmaspt(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, c
              const RArray1& SNODI, const RArray1& PNODI, const RArray1& PORE, const SoilInput& soil, const vg& VG,
              SoilChar& sc, RArray1& ETAI, RArray1& ETAE);
 
+// Water saturation alone at the head P into SWOUT: per node from the closed
+// forms, or with tables the curves at the element mean heads (into the work
+// array sc.work_e1) carried to the nodes.  The balance calls it with the
+// heads of the new iterate.
+void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
+          const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc,
+          RArray1& SWOUT);
+
 // Element to node: each node gets the plain mean of the values of its TP
 // incident elements (a node with TP = 0 gets 0).
 void eltnod(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& element_values,

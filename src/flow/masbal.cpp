@@ -122,6 +122,13 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   chmass(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PTIMEP, mat.SNODI, mat.PNODI, soil, VG, sys.SCR, sc.ETAE);
   chmass(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc.ETAI, sc.ETAE);
 
+  // The storage change of the iterate is that of the heads just solved:
+  // the saturations the last characteristics pass left in SWNEW belong to
+  // the heads before the update (for a step accepted after one iteration,
+  // the heads of the previous level), and with them a step's storage change
+  // missed the change of the unsaturated water that the total storage
+  // counts.  The next characteristics pass computes SWNEW afresh.
+  chsw(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc, sc.SWNEW);
   double factor = 1.0;
   stormb(N, DELTAT, h.PNEW, h.PTIMEP, sc.SWNEW, sc.SWP, mat.SNODI, mat.PNODI, g.VOLNOD, mb.DSTORE, factor);
   fluxmb(m.NNOD, bc, q, sf, atm, sys, mb);
