@@ -137,12 +137,21 @@ std::string Channels::output_path(int channel) const {
 
 FreeReader& Channels::in(int channel) {
   auto it = in_.find(channel);
+  if (it != in_.end()) last_input_ = channel;
   if (it == in_.end())
     fatal_error("the " + std::string(role_name(channel)) + " (channel " + std::to_string(channel) + ") is not open for reading");
   return *it->second;
 }
 
 void Channels::write(int channel, std::string_view text) {
+  if (channel == ch::console) {
+    if (console_quiet_) return;
+    if (before_console_) before_console_();
+  } else if (channel == ch::listing) {
+    tail_[tail_next_].assign(text);
+    tail_next_ = (tail_next_ + 1) % listing_memory;
+    if (tail_count_ < listing_memory) ++tail_count_;
+  }
   auto it = out_.find(channel);
   if (it == out_.end()) {
     if (in_.count(channel))
@@ -154,6 +163,18 @@ void Channels::write(int channel, std::string_view text) {
   }
   OutFile& of = *it->second;
   if (of.f) std::fwrite(text.data(), 1, text.size(), of.f);
+}
+
+void Channels::set_console(bool quiet, std::function<void()> before_console) {
+  console_quiet_ = quiet;
+  before_console_ = std::move(before_console);
+}
+
+std::vector<std::string> Channels::listing_tail() const {
+  std::vector<std::string> t;
+  for (std::size_t k = 0; k < tail_count_; ++k)
+    t.push_back(tail_[(tail_next_ + listing_memory - tail_count_ + k) % listing_memory]);
+  return t;
 }
 
 void Channels::flush_all() {

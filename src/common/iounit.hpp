@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/format.hpp"
 #include "common/freeread.hpp"
@@ -120,6 +122,20 @@ class Channels {
   }
   void flush_all();
 
+  // Standard output: with quiet set nothing written to it appears; before
+  // text does appear, before_console (when set) runs, so a progress line on
+  // the same terminal can step aside.
+  void set_console(bool quiet, std::function<void()> before_console = {});
+
+  // The last records written to the run listing, oldest first (at most
+  // listing_memory of them), for the report of a stop: the message a routine
+  // wrote before stopping is the last of them.
+  static constexpr std::size_t listing_memory = 16;
+  std::vector<std::string> listing_tail() const;
+  // The input channel whose reader was fetched last (0 before any): the
+  // file being read when a routine stopped.
+  int last_input() const { return last_input_; }
+
  private:
   struct OutFile {
     std::FILE* f = nullptr;
@@ -134,6 +150,11 @@ class Channels {
   std::map<std::string, std::weak_ptr<OutFile>> by_path_;
   std::string buf_;
   FArgs args_;
+  bool console_quiet_ = false;
+  std::function<void()> before_console_;
+  std::array<std::string, listing_memory> tail_;
+  std::size_t tail_next_ = 0, tail_count_ = 0;
+  int last_input_ = 0;
 };
 
 }  // namespace quelm

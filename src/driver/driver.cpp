@@ -1,5 +1,8 @@
 #include "driver/driver.hpp"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -7,6 +10,7 @@
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
 #include "common/iounit.hpp"
+#include "driver/interrupt.hpp"
 #include "driver/openio.hpp"
 #include "driver/run_state.hpp"
 #include "driver/startup.hpp"
@@ -15,6 +19,8 @@
 namespace quelm {
 
 namespace {
+
+const char* signal_name(int sig) { return sig == 2 ? "SIGINT" : sig == 15 ? "SIGTERM" : "a signal"; }
 
 // Writes the reason of a stop to the run listing (when it is open) and to
 // standard error, so the user sees it whichever they look at.  A stop whose
@@ -35,31 +41,75 @@ void report_stop(Channels& io, const std::string& reason, int status) {
   std::fprintf(stderr, "quelm: %s\n", reason.c_str());
 }
 
+// The line of the run listing, and of standard error, that says where an
+// interrupted run stopped.
+std::string interrupt_reason(int sig, const RunState& s, bool in_loop) {
+  char b[160];
+  if (!in_loop) {
+    std::snprintf(b, sizeof b, "run interrupted by %s during start-up, before the first step", signal_name(sig));
+  } else {
+    std::snprintf(b, sizeof b,
+                  "run interrupted by %s after step %d, at TIME = %.6E; every output holds the steps up to there",
+                  signal_name(sig), s.rc.NSTEP, s.rc.TIME);
+  }
+  return b;
+}
+
 }  // namespace
 
-int run_quelm(const std::string& workdir) {
+int run_quelm(const std::string& workdir, const RunOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
   Channels io(workdir);
+  const bool draw = options.progress == 1 || (options.progress < 0 && ::isatty(STDERR_FILENO) == 1);
+  ProgressLine progress(stderr, draw, start);
+  if (progress.enabled())
+    io.set_console(options.quiet, [&progress] { progress.clear(); });
+  else
+    io.set_console(options.quiet);
+
+  auto s = std::make_unique<RunState>();
   int status = RUN_COMPLETED;
+  bool in_loop = false;
+  int stopped_by = 0;
   try {
     openio(io);
-    auto s = std::make_unique<RunState>();
     tim(s->st.CPU_RUN, 1);
     start_up(io, *s);
-    const bool ended_early = time_loop(io, *s);
+    if (const int sig = interrupt_signal(); sig != 0) {
+      stopped_by = sig;
+      throw RunStop(interrupt_status(sig), interrupt_reason(sig, *s, false));
+    }
+    in_loop = true;
+    const StepWatch watch = [&](const RunState& st) {
+      progress.update(progress_of(st));
+      stopped_by = interrupt_signal();
+      return stopped_by != 0;
+    };
+    const bool ended_early = time_loop(io, *s, watch);
     end_of_run(io, *s, ended_early);
-    if (ended_early) {
+    if (stopped_by != 0) {
+      progress.clear();
+      report_stop(io, interrupt_reason(stopped_by, *s, true), interrupt_status(stopped_by));
+      status = interrupt_status(stopped_by);
+    } else if (ended_early) {
       status = RUN_ENDED_EARLY;
+      progress.clear();
       std::fprintf(stderr, "quelm: the run ended early: a failed step could no longer be repeated; see the run listing \"%s\"\n",
                    io.output_path(ch::listing).c_str());
     }
-  } catch (const RunStop& s) {
-    report_stop(io, s.reason(), s.status());
-    status = s.status();
+  } catch (const RunStop& e) {
+    progress.clear();
+    report_stop(io, e.reason(), e.status());
+    status = e.status();
   } catch (const std::exception& e) {
+    progress.clear();
     report_stop(io, std::string("internal error: ") + e.what(), RUN_FATAL);
     status = RUN_FATAL;
   }
   closio(io);
+  progress.clear();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "%s\n", end_text(status, stopped_by, progress_of(*s), in_loop, wall).c_str());
   return status;
 }
 

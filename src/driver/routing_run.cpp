@@ -69,7 +69,7 @@ void init_surf(Channels& io, RunState& s) {
   write_cell_discharge_header(io, true, s.rn.CELLSEQ(s.dem.NCELL), p.QOUTCEL, p.NQOUT);
 }
 
-void routing_time_loop(Channels& io, RunState& s) {
+bool routing_time_loop(Channels& io, RunState& s, const StepWatch& watch) {
   const RunParams& p = s.params;
   RunControl& rc = s.rc;
   RunStats& st = s.st;
@@ -99,12 +99,14 @@ void routing_time_loop(Channels& io, RunState& s) {
     dtstat(rc.TIME, s.DTSURF, s.steps);
 
     if (last) break;
+    if (watch && watch(s)) return true;
     rc.TIMEP = rc.TIME;
     timupdsup(rc.TIME, s.DTSURF, rc.TMAX);
     effnxt(io, s.dem.NCELNL, s.rn.CELLSEQ, s.rn, rc.TIME, s.surf_inp, s.sw);
     ++rc.NSTEP;
   }
   rc.TIME = rc.TMAX;
+  return false;
 }
 
 }  // namespace quelm

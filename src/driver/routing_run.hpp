@@ -4,10 +4,16 @@
 // (ISIMGR = 3).
 #pragma once
 
+#include <functional>
+
 #include "common/iounit.hpp"
 #include "driver/run_state.hpp"
 
 namespace quelm {
+
+// Looks at the run after every accepted step (the progress line, an
+// interrupt); returning true ends the run there, with its files complete.
+using StepWatch = std::function<bool(const RunState&)>;
 
 // Routes the water of the lateral input sw.QLAT over a step of length DT
 // ending at TIME: the step is cut into n sub-steps by the largest Courant
@@ -36,7 +42,8 @@ void init_surf(Channels& io, RunState& s);
 // The time loop of a routing-only run: per step the banner on standard
 // output, the surface step, the cell-discharge record, the snapshot due at
 // an output time (and at the end of the run), the shift of the surface
-// arrays, then the stop test, timupdsup, effnxt and the next NSTEP.
-void routing_time_loop(Channels& io, RunState& s);
+// arrays, then the stop test, the watch, timupdsup, effnxt and the next
+// NSTEP.  Returns true when the watch ended the run.
+bool routing_time_loop(Channels& io, RunState& s, const StepWatch& watch = {});
 
 }  // namespace quelm

@@ -158,14 +158,11 @@ void accepted(Channels& io, RunState& s) {
 
 }  // namespace
 
-bool time_loop(Channels& io, RunState& s) {
+bool time_loop(Channels& io, RunState& s, const StepWatch& watch) {
   const RunParams& p = s.params;
   RunControl& rc = s.rc;
   Heads& h = s.heads;
-  if (!p.subsurface_active) {
-    routing_time_loop(io, s);
-    return false;
-  }
+  if (!p.subsurface_active) return routing_time_loop(io, s, watch);
   check_step_bounds(rc.DELTAT, rc.DTMIN, rc.DTMAX);
   while (rc.TIME <= rc.TMAX) {
     new_step_conditions(io, s);
@@ -178,6 +175,7 @@ bool time_loop(Channels& io, RunState& s) {
 
     if (s.step.terminate != 0) return true;
     if (rc.DELTAT >= STEADY_STATE_DT || 0.001 * rc.DELTAT >= std::fabs(rc.TIME - rc.TMAX)) return false;
+    if (watch && watch(s)) return true;
     timupd(rc.TIMEP, rc.TIME, rc.DELTAT, rc.DTMIN, rc.DTMAX, rc.TMAX, p.DTMAGA, p.DTMAGM, p.DTREDS, p.DTREDM,
            rc.backstep_possible, rc.ITER, p.ITUNS1, p.ITUNS2);
     timnxt(rc.NSTEP, rc.ITER, s.st.ITLIN_STEP, s.st.NBACK_STEP, s.st.NSURF_ALL_STEP, s.st.CPU_SUB_STEP,

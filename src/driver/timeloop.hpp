@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/iounit.hpp"
+#include "driver/routing_run.hpp"
 #include "driver/run_state.hpp"
 
 namespace quelm {
@@ -11,9 +12,10 @@ namespace quelm {
 // (banner, zura3v, back-steps), and after acceptance the characteristics,
 // the stored volume, the balance blocks and time-series records, the output
 // due at an output time, the previous-state copies, the step statistics, the
-// stop tests and the next step size.  Returns true when the run ended because
-// a failed step could no longer be repeated.
-bool time_loop(Channels& io, RunState& s);
+// stop tests, the watch and the next step size.  Returns true when the run
+// ended because a failed step could no longer be repeated, or because the
+// watch ended it.
+bool time_loop(Channels& io, RunState& s, const StepWatch& watch = {});
 
 // The end of the run: the final snapshot (at TMAX; at the time reached when
 // the run ended early), the closing line of the diagnostics series and the

@@ -45,8 +45,10 @@ void copy_tree(const std::string& from, const std::string& to) {
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-int run_program(const std::string& dir) {
-  const std::string cmd = "cd '" + dir + "' && '" QUELM_BINARY "' >stdout.txt 2>stderr.txt </dev/null";
+int run_program(const std::string& dir) { return run_program(dir, ""); }
+
+int run_program(const std::string& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir + "' && '" QUELM_BINARY "' " + args + " >stdout.txt 2>stderr.txt </dev/null";
   const int rc = std::system(cmd.c_str());
   if (rc == -1 || !WIFEXITED(rc)) return -1;
   return WEXITSTATUS(rc);

@@ -27,6 +27,8 @@ void copy_tree(const std::string& from, const std::string& to);
 
 // Runs the quelm program in dir; returns its exit status (stdout/stderr go to files there).
 int run_program(const std::string& dir);
+// The same with command-line arguments (written as a shell would take them).
+int run_program(const std::string& dir, const std::string& args);
 
 // A file-name table naming "in_<k>" inputs and "out_<k>" outputs unless overridden.
 std::string fnames_text(const std::string& prefix = "'.'");

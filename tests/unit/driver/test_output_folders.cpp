@@ -89,7 +89,8 @@ TEST(StopReport, EmptyReasonNamesTheRunListing) {
   dir.write("grid", grid);
   EXPECT_EQ(test::run_program(dir.path()), 1);
   EXPECT_NE(dir.read("listing.txt").find("INPUT ERROR : TRIANGLE"), std::string::npos);
-  EXPECT_EQ(dir.read("stderr.txt"), "quelm: stopped, see the run listing \"./listing.txt\"\n");
+  const std::string err = dir.read("stderr.txt");
+  EXPECT_EQ(err.rfind("quelm: stopped, see the run listing \"./listing.txt\"\n", 0), 0u) << err;
 }
 
 }  // namespace
