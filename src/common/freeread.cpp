@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,7 +127,8 @@ bool parse_int(std::string_view s, int& v) {
 
 // Fortran real forms: 1.5, .5, 5., 1.5E3, 1.5D3, 1.5Q3, 1.5+3, 1.5-3, and
 // Inf, Infinity, NaN.  A value beyond the double range reads as an infinity,
-// one below it as zero (or a subnormal), as a Fortran list read does.
+// one below it as zero (or a subnormal), as a Fortran list read does; the
+// caller refuses what is not finite.
 bool parse_real(std::string_view s, double& v, std::string& t) {
   t.assign(s);
   if (!t.empty() && t.front() == '+') t.erase(0, 1);
@@ -194,6 +196,18 @@ void FreeReader::read_targets(std::string_view what, std::span<const Target> tar
         if (quoted || !parse_real(tok_, v, scratch))
           fail(what, "\"" + (quoted ? "'" + tok_ + "'" : tok_) + "\" is not a number (value " +
                          std::to_string(stored + 1) + " of " + std::to_string(total) + ")");
+        // No input value of the system means anything when it is not
+        // finite: a NaN or an infinity would only travel on into the results.
+        if (!std::isfinite(v)) {
+          std::string problem = "\"";
+          problem += tok_;
+          problem += "\" is not a finite number (value ";
+          problem += std::to_string(stored + 1);
+          problem += " of ";
+          problem += std::to_string(total);
+          problem += "); NaN, Infinity and values beyond 1.79769E+308 in size are not accepted";
+          fail(what, problem);
+        }
         static_cast<double*>(t.p)[tk] = v;
         break;
       }

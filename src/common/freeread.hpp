@@ -8,8 +8,9 @@
 // word without blank, comma or slash, or a string in apostrophes or
 // quotation marks (the quote doubled inside stands for itself; the string
 // may go on over several lines).  A real may be written 1.5, 1.5E3, 1.5D3,
-// 1.5Q3 or 1.5+3 (exponent with its sign alone); an integer has no point or
-// exponent.  Values beyond the variables (the rest of an r*v) are dropped.
+// 1.5Q3 or 1.5+3 (exponent with its sign alone); a real that is not finite
+// (NaN, Inf, Infinity, or beyond the double range) is refused like a value
+// of the wrong type; an integer has no point or exponent.  Values beyond the variables (the rest of an r*v) are dropped.
 // A read with no variables skips exactly one line.
 // Running out of lines, or a value of the wrong type, is a fatal input error
 // naming the file's role and path, the line and what was being read.

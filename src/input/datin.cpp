@@ -7,6 +7,7 @@
 #include "common/check.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "input/param_ranges.hpp"
 #include "input/soil_input.hpp"
 #include "input/routing_input.hpp"
 #include "mesh/grid_input.hpp"
@@ -156,6 +157,9 @@ void read_parameters(Channels& io, RunParams& p) {
   rd.read("record 11 (ISOLV, ITMXCG, TOLCG)", p.ISOLV, p.ITMXCG, p.TOLCG);
   rd.read("record 12 (DELTAT, DTMIN, DTMAX, TMAX)", p.DELTAT, p.DTMIN, p.DTMAX, p.TMAX);
   rd.read("record 13 (DTMAGA, DTMAGM, DTREDS, DTREDM)", p.DTMAGA, p.DTMAGM, p.DTREDS, p.DTREDM);
+  check_parameter_ranges(p, rd.path());
+  // The iteration tables are sized by ITUNS.
+  check_capacity(io, Capacity::MAXIT, p.ITUNS, cap::MAXIT);
 
   {
     CountedRecord r(rd, "record 14 (IPRT, VTKFLAG, NPRT, TIMPRT(1..NPRT))");

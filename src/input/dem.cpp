@@ -7,6 +7,7 @@
 
 #include "capacities.hpp"
 #include "common/check.hpp"
+#include "common/convert.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "mesh/grid_input.hpp"
@@ -277,7 +278,8 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
   mesh.VEG_TYPE.resize(mesh.NNOD);
   mesh.NVEG = 0;
   for (int i = 1; i <= mesh.NNOD; ++i) {
-    mesh.VEG_TYPE(i) = static_cast<int>(nodal(i));
+    mesh.VEG_TYPE(i) = checked_int(nodal(i), "the vegetation type of surface node " + std::to_string(i) +
+                                                  " (the mean of the vegetation raster's cells around it)");
     mesh.NVEG = std::max(mesh.NVEG, mesh.VEG_TYPE(i));
   }
   if (mesh.NVEG > 3) {

@@ -90,8 +90,7 @@ const ReadCase read_cases[] = {
     {"1.0+101 1.0D0 1.0d-2 .5 -5. +3 1e5 2.5q1", "rrrrrrrr", "1e+101|1|0.01|0.5|-5|3|1e+05|25"},
     {"1+5 2e3 7", "rrr", "1e+05|2000|7"},
     {"1.0-2 -1.5+3", "rr", "0.01|-1500"},
-    {"1e-400 1e400 -1d999", "rrr", "0|inf|-inf"},
-    {"inf -Infinity NaN", "rrr", "inf|-inf|nan"},
+    {"1e-400 -1d-999 4.9e-324", "rrr", "0|-0|5e-324"},
     {"+5 -0 -2147483648", "iii", "5|0|-2147483648"},
 };
 
@@ -122,6 +121,14 @@ const ErrorCase error_cases[] = {
     {"1e", "r", "\"1e\" is not a number"},
     {"0x10", "r", "\"0x10\" is not a number"},
     {"abc", "r", "\"abc\" is not a number"},
+    // Values that are not finite are refused, with the value and its place.
+    {"1 1e400", "rr", "\"1e400\" is not a finite number (value 2 of 2)"},
+    {"-1d999", "r", "\"-1d999\" is not a finite number"},
+    {"1.8+308", "r", "\"1.8+308\" is not a finite number"},
+    {"inf", "r", "\"inf\" is not a finite number"},
+    {"-Infinity", "r", "\"-Infinity\" is not a finite number"},
+    {"2*NaN", "rr", "\"NaN\" is not a finite number (value 1 of 2)"},
+    {"1 2\n nan", "rrr", "line 2, reading the test record: \"nan\" is not a finite number (value 3 of 3)"},
     {"++1", "r", "\"++1\" is not a number"},
     {"0*5 1", "ii", "repeat count of zero"},
     {"'ab'cd", "s", "without a separator"},

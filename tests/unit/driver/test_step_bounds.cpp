@@ -61,9 +61,9 @@ TEST(StepBounds, RunsWithNonPositiveStepsStopWithStatusOne) {
     const char* message;
   };
   const Case cases[] = {
-      {"backstep", "1.0 0.0001 1.0 2.0", "1.0 -1.0 1.0 2.0", "DTMIN = -1.00000E+00"},
-      {"backstep", "1.0 0.0001 1.0 2.0", "1.0 0.0001 -1.0 2.0", "DTMAX = -1.00000E+00"},
-      {"routing_channel", "10.0 10.0 10.0 3000.0", "0.0 10.0 10.0 3000.0", "DELTAT = 0.00000E+00"},
+      {"backstep", "1.0 0.0001 1.0 2.0", "1.0 -1.0 1.0 2.0", "record 12: DTMIN = -1 is not positive"},
+      {"backstep", "1.0 0.0001 1.0 2.0", "1.0 0.0001 -1.0 2.0", "record 12: DTMAX = -1 is not positive"},
+      {"routing_channel", "10.0 10.0 10.0 3000.0", "0.0 10.0 10.0 3000.0", "record 12: DELTAT = 0 is not positive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.deck) + ": " + c.bad);
