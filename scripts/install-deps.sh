@@ -7,4 +7,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   cmake make g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  libblas-dev liblapack-dev python3 python3-vtk9 >/dev/null
+  libblas-dev liblapack-dev libgdal-dev python3 python3-vtk9 >/dev/null
