@@ -117,7 +117,7 @@ void capacity_check(Channels& io, const RunState& s) {
   for (int f = 1; f <= s.sf.NSF; ++f) z.NSFNOD.push_back(s.sf.NSFNUM(f));
   z.NUDN = s.nud.NUDN;
   z.NUDT = s.nud.NUDT;
-  z.NUDC = 0;
+  z.NUDC = s.nud.NUDC;
   z.NLKP = s.soil.tblkup_rec.NLKP;
   check(io, z);
 }
@@ -247,6 +247,7 @@ void start_up(Channels& io, RunState& s) {
   write_convergence_header(io, p.IOPT, p.NLRELX, p.KSLOPE, p.TOLUNS, p.TOLSWI, p.L2NORM);
   write_balance_header(io, s.mb.VOLINI);
   io.put(ch::listing, F_INITIAL_VOLUME, s.mb.VOLINI);
+  if (s.nud.NUDN > 0) write_nudging_moisture_header(io);
 
   write_water_table_header(io);
   write_cell_discharge_header(io, p.routing_active, p.routing_active ? s.rn.CELLSEQ(s.dem.NCELL) : 0, p.QOUTCEL,

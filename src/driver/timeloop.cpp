@@ -52,6 +52,7 @@ void new_step_conditions(Channels& io, RunState& s) {
     adrstn(m.NNOD, s.soil.chord_rec.PMIN, s.heads.PNEW, s.atm);
   else
     switch_old(m.NNOD, s.soil.chord_rec.PMIN, s.heads.PNEW, s.atm);
+  nudnxt(io, rc.TIME, s.nud);
 }
 
 // Attempts of the step until one is accepted (converged, or failed for good).
@@ -80,6 +81,8 @@ void attempts(Channels& io, RunState& s) {
     ns.routing_active = p.routing_active;
     s.sf.TIME = rc.TIME;
     ns.pond = p.routing_active ? &s.cs.pond : nullptr;
+    ns.nud = s.nud.NUDN > 0 ? &s.nud : nullptr;
+    ns.TIME = rc.TIME;
     float cpu = 0.0F;
     tim(cpu, 1);
     zura3v(io, p, rc.DELTAT, m, s.geometry, s.pattern, s.soil, s.vg_rec, s.materials, h, s.sc, s.sys, s.fluxes,
@@ -136,6 +139,13 @@ void accepted(Channels& io, RunState& s) {
   recharge(m.NNOD, m.NSTR, h.PNEW, s.vel.WNOD, g.ARENOD, rc.DELTAT, false, s.RECNOD, mb);
   write_flux_records(io, rec, mb, rc.AREATOT, s.nud.NUDN > 0);
   write_diagnostics_record(io, rec, s.st, mb, sat_frac(m.NNOD, m.NSTR, p.PONDH_MIN, h.PNEW), rc.AREATOT);
+  if (s.nud.NUDN > 0) {
+    // The nudging volume of the step, and the simulated values at the
+    // points at the new heads.
+    nudacc(rc.DELTAT, s.nud);
+    nudcpt(m, h.PNEW, s.sc.SW, s.soil.IPEAT != 0 ? s.materials.PORE : s.materials.PNODI, s.nud);
+    write_nudging_moisture_record(io, rec, s.nud.NUDSMC);
+  }
 
   // At most one output time per step.
   if (p.NPRT > 0 && rc.KPRT <= p.NPRT && rc.TIME >= p.TIMPRT(rc.KPRT)) {

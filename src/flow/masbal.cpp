@@ -59,7 +59,7 @@ void stormb(int N, double DELTAT, const RArray1& PNEW, const RArray1& PTIMEP, co
 }
 
 void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage& sf, const AtmosphericState& atm,
-            FlowSystem& sys, mb_hgraph& mb) {
+            FlowSystem& sys, mb_hgraph& mb, const RArray1* NUDNOD) {
   for (FluxGroup* g : {&mb.IA_DIRIC, &mb.OA_DIRIC, &mb.IN_DIRIC, &mb.ON_DIRIC, &mb.IA_NEUMN, &mb.OA_NEUMN,
                        &mb.IN_NEUMN, &mb.ON_NEUMN, &mb.SEEPAGE, &mb.NUD_IN, &mb.NUD_OUT, &mb.TRANSP})
     g->cur = 0.0;
@@ -94,6 +94,8 @@ void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage&
       mb.SEEPAGE.cur += sf.SFQ(k, f);
       if (sf.SFQ(k, f) >= 0.0) ++mb.NSEEP_NONNEG;
     }
+  if (NUDNOD != nullptr)
+    for (int i = 1; i <= NUDNOD->size(); ++i) split((*NUDNOD)(i), mb.NUD_IN, mb.NUD_OUT);
 }
 
 void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb) {
@@ -103,17 +105,14 @@ void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb) {
   for (FluxGroup* gr : {&mb.IA_DIRIC, &mb.OA_DIRIC, &mb.IN_DIRIC, &mb.ON_DIRIC, &mb.IA_NEUMN, &mb.OA_NEUMN,
                         &mb.SEEPAGE})
     gr->vol = (wcur * gr->cur + (1.0 - wcur) * gr->prev) * span;
-  // Prescribed nodal fluxes and root uptake enter the system at their
-  // current value alone.
-  for (FluxGroup* gr : {&mb.IN_NEUMN, &mb.ON_NEUMN, &mb.TRANSP}) gr->vol = gr->cur * span;
-  // No nudging in this build: its groups keep the trapezoidal rule.
-  for (FluxGroup* gr : {&mb.NUD_IN, &mb.NUD_OUT})
-    gr->vol = (gr->cur + gr->prev) * (DELTAT < STEADY_DELTAT ? 0.5 * DELTAT : 1.0);
+  // Prescribed nodal fluxes, root uptake and the nudging sources enter the
+  // system at their current value alone.
+  for (FluxGroup* gr : {&mb.IN_NEUMN, &mb.ON_NEUMN, &mb.TRANSP, &mb.NUD_IN, &mb.NUD_OUT}) gr->vol = gr->cur * span;
 }
 
 void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil,
             const vg& VG, const Materials& mat, const Heads& h, SoilChar& sc, FlowSystem& sys, const Prescribed& bc,
-            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb) {
+            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb, const RArray1* NUDNOD) {
   const int N = m.N;
   bkpic(N, m.NNOD, TETAF, pat, sys.COEF1, sys.PDIFF, sys.XT5, bc, sf, atm, q, sys.SCR);
 
@@ -131,7 +130,7 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   chsw(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc, sc.SWNEW);
   double factor = 1.0;
   stormb(N, DELTAT, h.PNEW, h.PTIMEP, sc.SWNEW, sc.SWP, mat.SNODI, mat.PNODI, g.VOLNOD, mb.DSTORE, factor);
-  fluxmb(m.NNOD, bc, q, sf, atm, sys, mb);
+  fluxmb(m.NNOD, bc, q, sf, atm, sys, mb, NUDNOD);
   step_volumes(TETAF, DELTAT, mb);
 
   mb.VIN = mb.IN_NEUMN.vol + mb.IA_NEUMN.vol + mb.IN_DIRIC.vol + mb.IA_DIRIC.vol + mb.NUD_IN.vol;

@@ -55,9 +55,10 @@ void stormb(int N, double DELTAT, const RArray1& PNEW, const RArray1& PTIMEP, co
 // negative; the root uptake (TRANSP, negative).  Prescribed fluxes and
 // uptake at rows held at a head in the last system (sys.NODDIR) are left
 // out: those rows' back-calculated fluxes already carry the whole exchange.
-// The nudging sums stay 0 (no nudging in this build).  sys.HELD is scratch.
+// With nudging (NUDNOD given) the nodal nudging sources split by sign
+// (NUD_IN, NUD_OUT); without, those sums stay 0.  sys.HELD is scratch.
 void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage& sf, const AtmosphericState& atm,
-            FlowSystem& sys, mb_hgraph& mb);
+            FlowSystem& sys, mb_hgraph& mb, const RArray1* NUDNOD = nullptr);
 
 // Volumes of the step from the current and previous flux of every group, as
 // the linear system applied them, so that a converged step balances to its
@@ -70,19 +71,21 @@ void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage&
 // every group, agrees only at TETAF = 0.5 with fluxes held from step to
 // step; with TETAF = 1 and a free-drainage base it left an error of half the
 // change of the outflow over the step (0.2 to 0.6 % of each step's outflow).
-// The nudging groups keep that rule (no nudging in this build).
+// The nudging sources, added to the system unweighted like the prescribed
+// fluxes, give current*DELTAT too.
 void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb);
 
 // The balance of the current iterate: bkpic; the saturations at the new
 // heads PNEW into SWNEW (chsw); the storage coefficients at
 // PTIMEP (into SCR) and at PNEW (into ETAI, ETAE) by chmass; stormb; fluxmb;
-// the volumes of every group (step_volumes); VIN (the five
+// the volumes of every group (step_volumes; NUDNOD the nudging sources
+// of the last assembly, or none); VIN (the five
 // inflow volumes), VOUT (the six outflow volumes, negative), the error MBE =
 // VIN + VOUT - DSTORE and REL_MBE = 100*MBE/(VIN + VOUT), or 100*MBE/VIN in a
 // steady-state step, 0 when the divisor is 0.
 void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil,
             const vg& VG, const Materials& mat, const Heads& h, SoilChar& sc, FlowSystem& sys, const Prescribed& bc,
-            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb);
+            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb, const RArray1* NUDNOD = nullptr);
 
 // Total stored water sum of SW*PNODI*VOLNOD over the nodes 1..N into total;
 // cumulative += DSTORE.

@@ -212,7 +212,7 @@ void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage&
 void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
             const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
             const Prescribed& bc, const AtmosphericState& atm, const Seepage& sf, RunStats& stats, int& ITLIN,
-            int& lsfail) {
+            int& lsfail, Nudging* nud, double TIME) {
   const int N = m.N, NTERM = pat.NTERM;
   PhaseClock clock(stats);
 
@@ -243,7 +243,8 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
 
   clock.start();
   rhsgrv(m, g, soil, sc.CKRWE, sys.TNOTI);
-  // Nudging source terms join here once nudging is part of the build.
+  if (nud != nullptr)
+    nudpic(m, g, TIME, h.PTNEW, sc.SW, soil.IPEAT != 0 ? mat.PORE : mat.PNODI, *nud, sys.TNOTI);
   vcopyr(N, sys.XT5, sys.TNOTI);
   bcpic(m.NNOD, p.TETAF, pat.TOPOL, bc, sf, atm, sys);
   clock.stop(BC);

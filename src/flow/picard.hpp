@@ -16,6 +16,7 @@
 #pragma once
 
 #include "boundary/atmospheric.hpp"
+#include "flow/nudsource.hpp"
 #include "boundary/prescribed.hpp"
 #include "boundary/seepage.hpp"
 #include "common/farray.hpp"
@@ -121,7 +122,8 @@ void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage&
 
 // One Picard iteration (steps timed into stats.CPUVEC): characteristics
 // (picuns) [1]; zeroing of COEF1, COEF2, COEF4, COEF5 [2]; asspic [3]; rhspic
-// [4]; cfmatp [5]; rhsgrv, the copy TNOTI -> XT5 and bcpic [6]; symslv [7];
+// [4]; cfmatp [5]; rhsgrv, the nudging source (nudpic at TIME, with nud), the
+// copy TNOTI -> XT5 and bcpic [6]; symslv [7];
 // PNEW += PDIFF and shlpic [8].  Reads p.TETAF, p.KSLOPE, p.ITMXCG, p.TOLCG;
 // DELTAT is the current step.  Returns ITLIN, the iterations of this solve,
 // added to stats.ITLIN_STEP and stats.ITLIN_TOTAL; lsfail = 1 when ITLIN
@@ -130,6 +132,6 @@ void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage&
 void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
             const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
             const Prescribed& bc, const AtmosphericState& atm, const Seepage& sf, RunStats& stats, int& ITLIN,
-            int& lsfail);
+            int& lsfail, Nudging* nud = nullptr, double TIME = 0.0);
 
 }  // namespace quelm

@@ -172,10 +172,12 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   for (;;) {
     st.backstep = 0;
     st.terminate = 0;
-    picard(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, st.ITLIN, st.lsfail);
+    picard(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, st.ITLIN, st.lsfail, st.nud,
+           st.TIME);
 
     tim(t, 1);
-    masbal(p.TETAF, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, sf, atm, q, mb);
+    masbal(p.TETAF, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, sf, atm, q, mb,
+           st.nud != nullptr && st.nud->NUDN > 0 ? &st.nud->NUDNOD : nullptr);
     tim(t, 2);
     stats.CPUVEC[CPU_BALANCE] += t;
 

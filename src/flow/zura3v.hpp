@@ -52,6 +52,8 @@ struct NonlinearStep {
   int backstep_possible = 1;  // 1 when DELTAT still exceeds DTMIN
   bool routing_active = false;  // surface routing on: the atmospheric switching belongs to the routing exchange
   PondSwitch* pond = nullptr;   // with routing: what switch_ reads, and the ponding flag it returns
+  Nudging* nud = nullptr;       // with nudging: its state (the source of every Picard assembly)
+  double TIME = 0.0;            // the end of the step (the time weights of the nudging source)
   // results
   int ITLIN = 0;              // linear iterations of the last solve
   int lsfail = 0;             // 1: the last linear solve reached ITMXCG

@@ -175,7 +175,7 @@ void inital(Channels& io, InitialState s) {
   atmone(io, ac, rc.TIME, rc.DELTAT, h.PNEW, h.PTIMEP, s.atm);
 
   // 12. Nudging.
-  nudone(io, m, s.nud);
+  nudone(io, m, s.g, s.nud);
   if (p.IOPT != 1 && s.nud.NUDN > 0) {
     io.put(ch::listing, F_NUD_NEWTON);
     fatal_error("");

@@ -115,6 +115,7 @@ const Format F_Q_COUNT("('#',I8)");
 const Format F_Q_HEAD("('#          TIME',1X,5000I16)");
 const Format F_NUDSMC_HEAD(
     "('#NSTEP    DELTAT      TIME       ',                              ' <--- NUDSMC(I), I=1,2,...,NUDN --->')");
+const Format F_NUDSMC_REC("(I6,12(1PE13.5))");
 
 void split_add(double v, FluxGroup& in, FluxGroup& out) {
   if (v > 0.0)
@@ -264,5 +265,9 @@ void write_cell_discharge_header(Channels& io, bool routing, int outlet_cell, co
 }
 
 void write_nudging_moisture_header(Channels& io) { io.put(ch::nudging_moisture, F_NUDSMC_HEAD); }
+
+void write_nudging_moisture_record(Channels& io, const StepRecord& s, const RArray1& NUDSMC) {
+  io.put(ch::nudging_moisture, F_NUDSMC_REC, s.NSTEP, s.DELTAT, s.TIME, NUDSMC.span());
+}
 
 }  // namespace quelm

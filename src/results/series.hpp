@@ -53,6 +53,9 @@ void write_convergence_header(Channels& io, int IOPT, int NLRELX, int KSLOPE, do
 void write_water_table_header(Channels& io);
 void write_cell_discharge_header(Channels& io, bool routing, int outlet_cell, const IArray1& QOUTCEL, int NQOUT);
 void write_nudging_moisture_header(Channels& io);
+// One record of the nudging soil-moisture series: NSTEP, DELTAT, TIME and
+// the simulated values at the points NUDSMC(1..NUDN).
+void write_nudging_moisture_record(Channels& io, const StepRecord& s, const RArray1& NUDSMC);
 
 // Step banner of the convergence log.
 void write_convergence_banner(Channels& io, int NSTEP, double DELTAT, double TIME);
