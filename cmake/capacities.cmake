@@ -1,10 +1,12 @@
 # Build-time capacities of the model arrays.  The defaults are the standard
 # table; the "large" preset of CMakePresets.json raises them for catchments.
+# MAXSUB bounds the surface routing sub-steps of one step.
 set(_quelm_caps
   NMAX 194142  NTEMAX 959400  NODMAX 32357  NTRMAX 63960  MAXZON 1  MAXPRT 63
   MAXSTR 5  NRMAX 1  MAXJA 4853550  MAXTRM 1599000  MAXDIR 1  MAXNEU 1
   MAXDIR2D 1  MAXIT 50  MAXVP 1  MAXQOUT 1  MAXSF 1  MAXNSF 1  ROWMAX 246
-  COLMAX 130  MAXCEL 31980  MAXRES 1  MAXLKP 100  MAXNUDN 1  MAXNUDT 1  MAXNUDC 1)
+  COLMAX 130  MAXCEL 31980  MAXRES 1  MAXLKP 100  MAXNUDN 1  MAXNUDT 1  MAXNUDC 1
+  MAXSUB 100000)
 set(QUELM_CAPACITY_LINES "")
 list(LENGTH _quelm_caps _n)
 math(EXPR _last "${_n} - 1")

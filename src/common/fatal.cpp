@@ -4,5 +4,6 @@ namespace quelm {
 
 void fatal_error(std::string reason) { throw RunStop(RUN_FATAL, std::move(reason)); }
 void stop_run(int status) { throw RunStop(status, std::string()); }
+void end_run_early(std::string reason) { throw RunStop(RUN_ENDED_EARLY, std::move(reason)); }
 
 }  // namespace quelm

@@ -37,5 +37,9 @@ class RunStop : public std::runtime_error {
 // An early end with the given status (0 for the mesh-export stop, 2 when a
 // failed step can no longer be repeated).
 [[noreturn]] void stop_run(int status);
+// An early end (status 2) for a run that can go no further (a step that no
+// longer advances the time, a surface step beyond its sub-step capacity):
+// the reason is written like a fatal error's.
+[[noreturn]] void end_run_early(std::string reason);
 
 }  // namespace quelm

@@ -2,6 +2,7 @@
 
 #include "boundary/atm_input.hpp"
 #include "boundary/rootuptake.hpp"
+#include "driver/timestep.hpp"
 
 namespace quelm {
 
@@ -48,6 +49,7 @@ void bkstep(Channels& io, RunState& s) {
 
   // 4.
   rc.TIME = rc.TIMEP + rc.DELTAT;
+  check_time_advances(rc.TIMEP, rc.TIME, rc.DELTAT);
 
   // 5. The boundary conditions of the new TIME.
   prescribed_after_backstep(io, LABEL_DIRICHLET_BACKSTEP, ch::dirichlet, ch::listing, ch::dirichlet_log, m, p.IPRT1,

@@ -102,6 +102,7 @@ bool routing_time_loop(Channels& io, RunState& s, const StepWatch& watch) {
     if (watch && watch(s)) return true;
     rc.TIMEP = rc.TIME;
     timupdsup(rc.TIME, s.DTSURF, rc.TMAX);
+    check_time_advances(rc.TIMEP, rc.TIME, s.DTSURF);
     effnxt(io, s.dem.NCELNL, s.rn.CELLSEQ, s.rn, rc.TIME, s.surf_inp, s.sw);
     ++rc.NSTEP;
   }

@@ -188,6 +188,7 @@ bool time_loop(Channels& io, RunState& s, const StepWatch& watch) {
     if (watch && watch(s)) return true;
     timupd(rc.TIMEP, rc.TIME, rc.DELTAT, rc.DTMIN, rc.DTMAX, rc.TMAX, p.DTMAGA, p.DTMAGM, p.DTREDS, p.DTREDM,
            rc.backstep_possible, rc.ITER, p.ITUNS1, p.ITUNS2);
+    check_time_advances(rc.TIMEP, rc.TIME, rc.DELTAT);
     timnxt(rc.NSTEP, rc.ITER, s.st.ITLIN_STEP, s.st.NBACK_STEP, s.st.NSURF_ALL_STEP, s.st.CPU_SUB_STEP,
            s.st.CPU_SURF_STEP);
     s.st.NSURF_OK_STEP = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/convert.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "input/inital.hpp"
@@ -79,6 +80,14 @@ void check_step_bounds(double DELTAT, double DTMIN, double DTMAX) {
   if (!(DTMAX > 0.0))
     fatal_error("the maximum time step size DTMAX = " + value_text(DTMAX) +
                 " of the parameter file is not positive; steps could go back in time");
+}
+
+void check_time_advances(double TIMEP, double TIME, double DELTAT) {
+  if (TIME != TIMEP) return;
+  end_run_early("the time step DELTAT = " + full_number(DELTAT) + " no longer advances the time TIME = " +
+                full_number(TIMEP) +
+                " in double precision (TIME + DELTAT = TIME); the run ends here: take a larger DTMIN or a "
+                "shorter TMAX");
 }
 
 void check_surface_step(double surface_step) {

@@ -43,6 +43,12 @@ void dtstat(double TIME, double DELTAT, StepStats& stats);
 // has no step control and is not checked.
 void check_step_bounds(double DELTAT, double DTMIN, double DTMAX);
 
+// After every change of TIME from TIMEP by DELTAT (the next step, a
+// back-step, a routing step): a step too small to change TIME in double
+// precision would repeat for ever, so the run ends early (status 2) with a
+// message giving both values in full.
+void check_time_advances(double TIMEP, double TIME, double DELTAT);
+
 // Before the first step of a routing-only run: the fixed surface step must be
 // positive, or the run would never reach TMAX.
 void check_surface_step(double surface_step);

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
+#include "capacities.hpp"
+#include "common/convert.hpp"
 #include "common/fatal.hpp"
 #include "surface/routing.hpp"
 
@@ -133,7 +136,19 @@ void altezze(const rivernetwork& rn, surfwater& sw, double DT) {
 int surface_substeps(double DELTAT, const surfwater& sw, double& DT_SUB) {
   const double r = DELTAT * sw.CKDX_MAX;
   int n = 1;
-  if (r > 1.0) n = static_cast<int>(std::floor(r)) + 1;
+  if (!(r <= 1.0)) {
+    // A count beyond the capacity (or no count at all, when the celerity
+    // overflowed) would leave the step without its sweeps or never end it.
+    const std::optional<int> k = int_part(r);
+    if (!k || *k >= cap::MAXSUB)
+      end_run_early("the surface routing of this step would need more sub-steps than the MAXSUB = " + std::to_string(cap::MAXSUB) +
+                    " this build allows: DELTAT = " + full_number(DELTAT) +
+                    " times the largest celerity over cell length of the last sweep, " + full_number(sw.CKDX_MAX) +
+                    ", is " + full_number(r) +
+                    "; check the routing rasters (a very short CARLEN or DIALEN, a large CARKS or DIAKS) or take a "
+                    "smaller DTMAX");
+    n = *k + 1;
+  }
   DT_SUB = DELTAT / n;
   return n;
 }

@@ -74,7 +74,8 @@ void altezze(const rivernetwork& rn, surfwater& sw, double DT);
 
 // Number of surface sub-steps for a subsurface step DELTAT, from the largest
 // Courant number of the previous sweep (none before the first); DT_SUB gets
-// the sub-step size.
+// the sub-step size.  A count of MAXSUB or more ends the run early (status 2)
+// with a message.
 int surface_substeps(double DELTAT, const surfwater& sw, double& DT_SUB);
 
 // Between surface steps and sub-steps: the new discharges, storages and

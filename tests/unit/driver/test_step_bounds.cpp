@@ -50,6 +50,39 @@ TEST(StepBounds, NonPositiveBoundsStopATransientRun) {
   EXPECT_NO_THROW(check_surface_step(1.0e-3));
 }
 
+// A step too small for the time it starts from: TIME + DELTAT = TIME in
+// double precision would repeat the same step for ever.
+TEST(StepBounds, StepThatNoLongerAdvancesTheTimeEndsTheRunEarly) {
+  const struct {
+    double TIMEP, DELTAT;
+    bool stops;
+  } cases[] = {
+      {0.0, 1.0e-300, false}, {1.0, 1.0e-3, false}, {1.0, 1.2e-16, false}, {1.0, 1.0e-16, true},
+      {1.0e20, 1.0e-3, true}, {1.0e20, 1.0e5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.TIMEP) + " + " + std::to_string(c.DELTAT));
+    const double TIME = c.TIMEP + c.DELTAT;
+    if (!c.stops) {
+      EXPECT_NO_THROW(check_time_advances(c.TIMEP, TIME, c.DELTAT));
+      continue;
+    }
+    try {
+      check_time_advances(c.TIMEP, TIME, c.DELTAT);
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& s) {
+      EXPECT_EQ(s.status(), RUN_ENDED_EARLY);
+      EXPECT_NE(s.reason().find("no longer advances the time TIME = "), std::string::npos) << s.reason();
+    }
+  }
+  try {
+    check_time_advances(1.0e20, 1.0e20, 1.0e-3);
+  } catch (const RunStop& s) {
+    EXPECT_EQ(s.reason().rfind("the time step DELTAT = 0.001 no longer advances the time TIME = 1e+20 ", 0), 0u)
+        << s.reason();
+  }
+}
+
 // The whole program: the decks of the back-step and routing-only cases with
 // the bad value in record 12 of the parameter file stop at once instead of
 // stepping without end.

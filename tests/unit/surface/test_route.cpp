@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <sstream>
 #include <vector>
 
+#include "capacities.hpp"
 #include "common/fatal.hpp"
 #include "network_fixture.hpp"
 
@@ -206,6 +209,36 @@ TEST(SurfaceSubsteps, CountFromPreviousCourant) {
     double dt = 0.0;
     EXPECT_EQ(surface_substeps(10.0, sw, dt), c.n);
     EXPECT_DOUBLE_EQ(dt, 10.0 / c.n);
+  }
+}
+
+// A count the build cannot take ends the run early (status 2) with the
+// values in full, instead of overflowing: the largest count allowed is
+// MAXSUB - 1 + 1 = MAXSUB sub-steps.
+TEST(SurfaceSubsteps, CountBeyondItsCapacityEndsTheRun) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double max = cap::MAXSUB;
+  const struct {
+    double ckdx;  // over DELTAT = 1
+    int n;        // 0: the run ends
+  } cases[] = {{max - 0.5, cap::MAXSUB}, {max, 0}, {1.0e300, 0}, {inf, 0}, {std::nan(""), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ckdx);
+    surfwater sw;
+    sw.CKDX_MAX = c.ckdx;
+    double dt = 0.0;
+    if (c.n > 0) {
+      EXPECT_EQ(surface_substeps(1.0, sw, dt), c.n);
+      continue;
+    }
+    try {
+      surface_substeps(1.0, sw, dt);
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& s) {
+      EXPECT_EQ(s.status(), RUN_ENDED_EARLY);
+      EXPECT_NE(s.reason().find("more sub-steps than the MAXSUB = " + std::to_string(cap::MAXSUB)), std::string::npos)
+          << s.reason();
+    }
   }
 }
 
