@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
+#include "capacities_large.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 
@@ -44,13 +46,71 @@ const Format maxlkp_small("(' VALUE OF MAXLKP MUST BE AT LEAST 3')");
 
 const Format& message(Capacity c) { return messages[static_cast<std::size_t>(c)]; }
 
+// In the order of Capacity: the capacity's name, what it bounds, and its
+// value in the "large" preset.
+struct CapacityInfo {
+  const char* name;
+  const char* bounds;
+  long long large;
+};
+const std::array<CapacityInfo, 26> info = {{
+    {"MAXPRT", "output times NPRT of the parameter file", cap_large::MAXPRT},
+    {"NTEMAX", "tetrahedra NT of the 3-D mesh (3 x NSTR x NTRI)", cap_large::NTEMAX},
+    {"NODMAX", "surface nodes NNOD", cap_large::NODMAX},
+    {"NTRMAX", "surface triangles NTRI", cap_large::NTRMAX},
+    {"MAXZON", "material zones NZONE", cap_large::MAXZON},
+    {"MAXSTR", "layers NSTR of the 3-D mesh", cap_large::MAXSTR},
+    {"NRMAX", "partial-output nodes NR of the parameter file", cap_large::NRMAX},
+    {"MAXJA", "entries of the node-contact table, N x N1 (N1 of the grid parameter file)", cap_large::MAXJA},
+    {"MAXTRM", "nonzero terms NTERM of the system matrix", cap_large::MAXTRM},
+    {"MAXDIR", "non-atmospheric, non-seepage prescribed-head (Dirichlet) nodes NDIR", cap_large::MAXDIR},
+    {"MAXNEU", "non-atmospheric, non-seepage prescribed-flux (Neumann) nodes NNEU", cap_large::MAXNEU},
+    {"MAXDIR2D", "surface positions NDIR2D whose whole node column is prescribed-head", cap_large::MAXDIR2D},
+    {"MAXIT", "nonlinear iterations per step ITUNS of the parameter file", cap_large::MAXIT},
+    {"NMAX", "3-D nodes N = NNOD x (NSTR + 1)", cap_large::NMAX},
+    {"MAXVP", "surface nodes with vertical-profile output NUMVP", cap_large::MAXVP},
+    {"MAXQOUT", "DEM cells with discharge output NQOUT", cap_large::MAXQOUT},
+    {"MAXSF", "seepage faces NSF", cap_large::MAXSF},
+    {"MAXNSF", "nodes on one seepage face", cap_large::MAXNSF},
+    {"ROWMAX", "DEM rows NROW", cap_large::ROWMAX},
+    {"COLMAX", "DEM columns NCOL", cap_large::COLMAX},
+    {"MAXCEL", "DEM cells NCELL", cap_large::MAXCEL},
+    {"MAXRES", "reservoirs NUMRES", cap_large::MAXRES},
+    {"MAXNUDN", "nudging observation points NUDN", cap_large::MAXNUDN},
+    {"MAXNUDT", "nudging observation times NUDT", cap_large::MAXNUDT},
+    {"MAXNUDC", "nudging control count NUDC", cap_large::MAXNUDC},
+    {"MAXLKP", "points per tabulated moisture curve NLKP", cap_large::MAXLKP},
+}};
+
+}  // namespace
+
+std::string capacity_explanation(Capacity which, long long size, long long limit, int face) {
+  const CapacityInfo& c = info[static_cast<std::size_t>(which)];
+  std::string t = std::string("capacity ") + c.name + " (" + c.bounds + ")";
+  if (which == Capacity::MAXNSF) t += " on seepage face " + std::to_string(face);
+  t += ": the problem has " + std::to_string(size) + ", this build holds at most " + std::to_string(limit) + ".";
+  if (c.large >= size && c.large > limit)
+    return t + " The preset with the larger capacities holds " + std::to_string(c.large) +
+           ": build quelm with cmake --preset large.";
+  return t + " Build quelm with a larger capacity through its cache variable QUELM_" + c.name + ": cmake --preset large -DQUELM_" +
+         c.name + "=" + std::to_string(size) + " (or more).";
+}
+
+namespace {
+
 }  // namespace
 
 void check(Channels& io, const ProblemSizes& s, const Capacities& c) {
   bool failed = false;
+  std::string detail;  // the excesses in plain words, for standard error
+  auto explain = [&](Capacity which, long long size, long long limit, int face) {
+    if (!detail.empty()) detail += "\n";
+    detail += capacity_explanation(which, size, limit, face);
+  };
   auto test = [&](Capacity which, long long size, long long limit) {
     if (size <= limit) return;
     io.put(ch::listing, message(which), size, limit);
+    explain(which, size, limit, 0);
     failed = true;
   };
   test(Capacity::MAXPRT, s.NPRT, c.MAXPRT);
@@ -76,6 +136,7 @@ void check(Channels& io, const ProblemSizes& s, const Capacities& c) {
     const int n = s.NSFNOD[static_cast<std::size_t>(i - 1)];
     if (n > c.MAXNSF) {
       io.put(ch::listing, message(Capacity::MAXNSF), i, n, c.MAXNSF);
+      explain(Capacity::MAXNSF, n, c.MAXNSF, i);
       failed = true;
     }
   }
@@ -88,11 +149,13 @@ void check(Channels& io, const ProblemSizes& s, const Capacities& c) {
   test(Capacity::MAXNUDC, s.NUDC, c.MAXNUDC);
   if (c.MAXLKP < 3) {
     io.put(ch::listing, maxlkp_small);
-    fatal_error("");
+    fatal_error("", "this build has MAXLKP = " + std::to_string(c.MAXLKP) +
+                        ", and the tabulated moisture curves need at least 3 points; build quelm with "
+                        "cmake -DQUELM_MAXLKP=3 (or more)");
   }
   test(Capacity::MAXLKP, s.NLKP, c.MAXLKP);
-  // The messages are in the run listing; the stop adds nothing to them.
-  if (failed) fatal_error("");
+  // The messages are in the run listing; standard error gets them in words.
+  if (failed) fatal_error("", detail);
 }
 
 void check_capacity(Channels& io, Capacity which, long long size, long long limit, int face) {
@@ -101,7 +164,10 @@ void check_capacity(Channels& io, Capacity which, long long size, long long limi
     io.put(ch::listing, message(which), face, size, limit);
   else
     io.put(ch::listing, message(which), size, limit);
-  fatal_error("");
+  std::string detail = capacity_explanation(which, size, limit, face);
+  const std::string where = io.reading_position();
+  if (!where.empty()) detail += "\nfound while reading " + where + ".";
+  fatal_error("", detail);
 }
 
 }  // namespace quelm

@@ -2,6 +2,7 @@
 // capacity the build chose, each excess reported in the run listing, one stop.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "capacities.hpp"
@@ -47,5 +48,10 @@ enum class Capacity {
 // Stops with the capacity's message when size > limit; returns otherwise.
 // For MAXNSF the message names the seepage face (face, from 1).
 void check_capacity(Channels& io, Capacity which, long long size, long long limit, int face = 0);
+
+// The excess of one capacity in plain words, with the numbers in full (the
+// listing's fields may be too narrow for them): the capacity's name, what it
+// bounds, the cache variable that raises it and the preset that has more.
+std::string capacity_explanation(Capacity which, long long size, long long limit, int face = 0);
 
 }  // namespace quelm

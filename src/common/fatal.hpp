@@ -22,18 +22,25 @@ enum RunStatus : int {
 
 class RunStop : public std::runtime_error {
  public:
-  RunStop(int status, std::string reason) : std::runtime_error(reason), status_(status) {}
+  RunStop(int status, std::string reason, std::string detail = {})
+      : std::runtime_error(reason), status_(status), detail_(std::move(detail)) {}
   int status() const { return status_; }
   // The reason still to be written; empty when the routine already wrote its message.
   std::string reason() const { return what(); }
+  // What the stop means, for standard error only (the listing has its message).
+  const std::string& detail() const { return detail_; }
 
  private:
   int status_;
+  std::string detail_;
 };
 
 // A fatal error (status 1): the reason is written by the program entry; an
 // empty reason when the routine's listing message says it all.
 [[noreturn]] void fatal_error(std::string reason);
+// The same with an explanation for standard error only: what the listing's
+// message means and how to mend it, with its numbers in full.
+[[noreturn]] void fatal_error(std::string reason, std::string detail);
 // An early end with the given status (0 for the mesh-export stop, 2 when a
 // failed step can no longer be repeated).
 [[noreturn]] void stop_run(int status);

@@ -145,12 +145,11 @@ FreeReader& Channels::in(int channel) {
 
 void Channels::write(int channel, std::string_view text) {
   if (channel == ch::console) {
+    tail_console_.add(text);
     if (console_quiet_) return;
     if (before_console_) before_console_();
   } else if (channel == ch::listing) {
-    tail_[tail_next_].assign(text);
-    tail_next_ = (tail_next_ + 1) % listing_memory;
-    if (tail_count_ < listing_memory) ++tail_count_;
+    tail_listing_.add(text);
   }
   auto it = out_.find(channel);
   if (it == out_.end()) {
@@ -170,11 +169,32 @@ void Channels::set_console(bool quiet, std::function<void()> before_console) {
   before_console_ = std::move(before_console);
 }
 
-std::vector<std::string> Channels::listing_tail() const {
-  std::vector<std::string> t;
-  for (std::size_t k = 0; k < tail_count_; ++k)
-    t.push_back(tail_[(tail_next_ + listing_memory - tail_count_ + k) % listing_memory]);
+void Channels::Tail::add(std::string_view text) {
+  Record& r = r_[next_];
+  r.text.assign(text);
+  r.values.clear();
+  next_ = (next_ + 1) % record_memory;
+  if (count_ < record_memory) ++count_;
+}
+
+void Channels::Tail::set_values(const FArgs& args) {
+  if (count_ == 0 || args.values().empty()) return;
+  std::string& v = r_[(next_ + record_memory - 1) % record_memory].values;
+  v.clear();
+  list_record(v, args.values());
+}
+
+std::vector<Channels::Record> Channels::Tail::records() const {
+  std::vector<Record> t;
+  for (std::size_t k = 0; k < count_; ++k) t.push_back(r_[(next_ + record_memory - count_ + k) % record_memory]);
   return t;
+}
+
+std::string Channels::reading_position() const {
+  auto it = in_.find(last_input_);
+  if (it == in_.end() || last_input_ == ch::fnames) return {};
+  const FreeReader& rd = *it->second;
+  return "the " + rd.role() + " \"" + rd.path() + "\", line " + std::to_string(rd.line_number());
 }
 
 void Channels::flush_all() {

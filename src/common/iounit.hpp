@@ -110,6 +110,10 @@ class Channels {
     buf_.clear();
     f.write(buf_, args.values());
     write(channel, buf_);
+    if (channel == ch::listing)
+      tail_listing_.set_values(args);
+    else if (channel == ch::console)
+      tail_console_.set_values(args);
   }
   // One record written without a format.
   template <class... A>
@@ -127,14 +131,23 @@ class Channels {
   // the same terminal can step aside.
   void set_console(bool quiet, std::function<void()> before_console = {});
 
-  // The last records written to the run listing, oldest first (at most
-  // listing_memory of them), for the report of a stop: the message a routine
-  // wrote before stopping is the last of them.
-  static constexpr std::size_t listing_memory = 16;
-  std::vector<std::string> listing_tail() const;
+  // The last records written to the run listing and to standard output,
+  // oldest first (at most record_memory of each), for the report of a stop:
+  // the message a routine wrote before stopping is the last of them.  A
+  // formatted record keeps its values in full as well, written without a
+  // format, for the fields too narrow for them.
+  struct Record {
+    std::string text;
+    std::string values;  // empty for text written without values
+  };
+  static constexpr std::size_t record_memory = 16;
+  std::vector<Record> listing_tail() const { return tail_listing_.records(); }
+  std::vector<Record> console_tail() const { return tail_console_.records(); }
   // The input channel whose reader was fetched last (0 before any): the
   // file being read when a routine stopped.
   int last_input() const { return last_input_; }
+  // "the <role> "<path>", line <n>" of that reader; empty when there is none.
+  std::string reading_position() const;
 
  private:
   struct OutFile {
@@ -150,10 +163,19 @@ class Channels {
   std::map<std::string, std::weak_ptr<OutFile>> by_path_;
   std::string buf_;
   FArgs args_;
+  class Tail {
+   public:
+    void add(std::string_view text);
+    void set_values(const FArgs& args);
+    std::vector<Record> records() const;
+
+   private:
+    std::array<Record, record_memory> r_;
+    std::size_t next_ = 0, count_ = 0;
+  };
   bool console_quiet_ = false;
   std::function<void()> before_console_;
-  std::array<std::string, listing_memory> tail_;
-  std::size_t tail_next_ = 0, tail_count_ = 0;
+  Tail tail_listing_, tail_console_;
   int last_input_ = 0;
 };
 

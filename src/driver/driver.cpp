@@ -14,6 +14,7 @@
 #include "driver/openio.hpp"
 #include "driver/run_state.hpp"
 #include "driver/startup.hpp"
+#include "driver/stop_report.hpp"
 #include "driver/timeloop.hpp"
 
 namespace quelm {
@@ -21,25 +22,6 @@ namespace quelm {
 namespace {
 
 const char* signal_name(int sig) { return sig == 2 ? "SIGINT" : sig == 15 ? "SIGTERM" : "a signal"; }
-
-// Writes the reason of a stop to the run listing (when it is open) and to
-// standard error, so the user sees it whichever they look at.  A stop whose
-// message is already in the run listing (no reason left to write) still
-// tells the user on standard error where to read it, unless it is a normal
-// end (the mesh-export stop).
-void report_stop(Channels& io, const std::string& reason, int status) {
-  if (reason.empty()) {
-    if (status == RUN_COMPLETED) return;
-    const std::string listing = io.output_path(ch::listing);
-    if (!listing.empty())
-      std::fprintf(stderr, "quelm: stopped, see the run listing \"%s\"\n", listing.c_str());
-    else
-      std::fprintf(stderr, "quelm: stopped with status %d before the run listing was opened\n", status);
-    return;
-  }
-  if (io.is_open(ch::listing)) io.write(ch::listing, " " + reason + "\n");
-  std::fprintf(stderr, "quelm: %s\n", reason.c_str());
-}
 
 // The line of the run listing, and of standard error, that says where an
 // interrupted run stopped.
@@ -89,7 +71,7 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
     end_of_run(io, *s, ended_early);
     if (stopped_by != 0) {
       progress.clear();
-      report_stop(io, interrupt_reason(stopped_by, *s, true), interrupt_status(stopped_by));
+      report_stop(io, interrupt_reason(stopped_by, *s, true), {}, interrupt_status(stopped_by));
       status = interrupt_status(stopped_by);
     } else if (ended_early) {
       status = RUN_ENDED_EARLY;
@@ -99,11 +81,11 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
     }
   } catch (const RunStop& e) {
     progress.clear();
-    report_stop(io, e.reason(), e.status());
+    report_stop(io, e.reason(), e.detail(), e.status());
     status = e.status();
   } catch (const std::exception& e) {
     progress.clear();
-    report_stop(io, std::string("internal error: ") + e.what(), RUN_FATAL);
+    report_stop(io, std::string("internal error: ") + e.what(), {}, RUN_FATAL);
     status = RUN_FATAL;
   }
   closio(io);

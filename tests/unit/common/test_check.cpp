@@ -154,6 +154,43 @@ TEST_F(CheckTest, TwoExcessesTwoMessagesOneStop) {
   EXPECT_EQ(listing(), " N. TETRAEDRI =   5000  MAX. CONSENTITO=     12\n NCELL=     40  MAXCEL=     31\n");
 }
 
+// The stop carries the excesses in words for standard error: each
+// capacity's name, its numbers in full and how to raise it.
+TEST_F(CheckTest, TheStopExplainsEachExcess) {
+  const Capacities c = small();
+  ProblemSizes s = sizes(c, 0);
+  s.NT = 123456789;  // too wide for the listing's I7
+  s.NCELL = 40;
+  try {
+    check(io, s, c);
+    FAIL() << "no stop";
+  } catch (const RunStop& e) {
+    EXPECT_EQ(e.status(), RUN_FATAL);
+    EXPECT_EQ(e.reason(), "");
+    EXPECT_EQ(e.detail(),
+              capacity_explanation(Capacity::NTEMAX, 123456789, 12) + "\n" +
+                  capacity_explanation(Capacity::MAXCEL, 40, 31));
+  }
+}
+
+TEST(CapacityExplanation, NamesTheCapacityAndHowToRaiseIt) {
+  // Within the large preset: that preset is the mend.
+  const std::string in_preset = capacity_explanation(Capacity::MAXDIR, 5, 1);
+  EXPECT_EQ(in_preset.rfind("capacity MAXDIR (non-atmospheric, non-seepage prescribed-head (Dirichlet) nodes NDIR): "
+                            "the problem has 5, this build holds at most 1.", 0),
+            0u)
+      << in_preset;
+  EXPECT_NE(in_preset.find("cmake --preset large"), std::string::npos) << in_preset;
+  // Beyond it: the cache variable, with the size needed in full.
+  const std::string beyond = capacity_explanation(Capacity::NMAX, 123456789012LL, 2000000);
+  EXPECT_NE(beyond.find("the problem has 123456789012, this build holds at most 2000000."), std::string::npos);
+  EXPECT_NE(beyond.find("cache variable QUELM_NMAX: cmake --preset large -DQUELM_NMAX=123456789012"),
+            std::string::npos)
+      << beyond;
+  EXPECT_NE(capacity_explanation(Capacity::MAXNSF, 9, 1, 3).find("nodes on one seepage face) on seepage face 3"),
+            std::string::npos);
+}
+
 TEST_F(CheckTest, PerFaceTestOnlyForTheFacesThereAre) {
   const Capacities c = small();
   ProblemSizes s = sizes(c, 0);
