@@ -1,0 +1,250 @@
+// quelm-prep end to end: synthetic terrains written as GeoTIFF (and one as
+// an ESRI ASCII grid) by the test, turned into decks by the quelm-prep
+// command, and run by quelm.  The decks pass quelm's own network checks;
+// rain on the V valley gives the outlet plateau rain x area in a
+// routing-only run; a fractal terrain, aggregated, runs coupled with the
+// catchment's water balance closed; and the refusals say what to do.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/case_run.hpp"
+#include "unit/prep/synthetic.hpp"
+
+namespace quelm {
+namespace {
+
+using namespace test;
+
+struct PrepRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs quelm-prep with args in dir; its outputs go to files there.
+PrepRun prep_command(const TempDir& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir.path() + "' && '" + QUELM_PREP_BINARY + "' " + args +
+                          " > prep_out.txt 2> prep_err.txt";
+  const int rc = std::system(cmd.c_str());
+  PrepRun r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = dir.read("prep_out.txt");
+  r.err = dir.read("prep_err.txt");
+  return r;
+}
+
+// The values of a deck raster, rows from the north.
+std::vector<std::vector<double>> deck_raster(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  for (int k = 0; k < 6; ++k) std::getline(in, line);
+  std::vector<std::vector<double>> rows;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::vector<double> row;
+    for (double v; ls >> v;) row.push_back(v);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+// Writes g as an ESRI ASCII grid.
+void write_ascii_grid(const std::string& path, const Grid& g) {
+  std::ofstream out(path);
+  out << "ncols " << g.ncol << "\nnrows " << g.nrow << "\nxllcorner " << g.west << "\nyllcorner "
+      << g.north - g.nrow * g.cell << "\ncellsize " << g.cell << "\nNODATA_value -9999\n";
+  out.precision(10);
+  for (int r = 0; r < g.nrow; ++r) {
+    for (int c = 0; c < g.ncol; ++c) out << (c ? " " : "") << at(g, r, c);
+    out << "\n";
+  }
+}
+
+Grid flat_with_notch() {
+  Grid g = blank(13, 13);
+  std::fill(g.z.begin(), g.z.end(), 20.0);
+  for (int r = 2; r <= 10; ++r)
+    for (int c = 2; c <= 10; ++c) at(g, r, c) = 10.0;
+  at(g, 11, 6) = 9.0;
+  at(g, 12, 6) = 8.0;
+  return g;
+}
+
+Grid plane_with_pit() {
+  Grid g = plane(15, 15, 0.01, 0.02);
+  at(g, 7, 7) -= 3.0;
+  return g;
+}
+
+TEST(PrepDecks, GeneratedDecksPassTheNetworkChecksOfQuelm) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    const char* file;
+    std::string args;
+    int cells;  // expected catchment cells, 0 when not known in advance
+  };
+  const Case cases[] = {
+      {"tilted plane", plane(12, 16, 0.05, 0.02), "dem.tif", "", 0},
+      {"V valley (ESRI ASCII grid)", v_valley(20, 15, 0.1, 0.005), "dem.asc", "", 20 * 15},
+      {"pit", plane_with_pit(), "dem.tif", "", 0},
+      // Everything drains through the notch: the flat, its walls' inner
+      // halves and the notch's edge cell.
+      {"flat behind a notch", flat_with_notch(), "dem.tif", "", 0},
+      {"fractal, aggregated", fractal(60, 10.0, 3), "dem.tif", "--aggregate 3", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    if (std::string(k.file).ends_with(".asc")) {
+      write_ascii_grid(dir.file(k.file), k.grid);
+    } else {
+      write_geotiff(dir.file(k.file), k.grid);
+    }
+    const PrepRun p = prep_command(dir, std::string(k.file) + " deck --routing-only --tmax 200 --dt 10 " + k.args);
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::vector<std::string> seq = lines_of(dir.read("deck/cellseq"));
+    ASSERT_GT(seq.size(), 2u);
+    if (k.cells) {
+      EXPECT_EQ(static_cast<int>(seq.size()) - 1, k.cells);
+    }
+    // The zone raster marks exactly the cells of the sequence.
+    int zone_cells = 0;
+    for (const auto& row : deck_raster(dir.file("deck/zone")))
+      for (const double v : row) zone_cells += v != 0.0;
+    EXPECT_EQ(zone_cells, static_cast<int>(seq.size()) - 1);
+    // quelm reads the deck, checks the network and routes 200 s.
+    const int status = run_program(dir.file("deck"));
+    EXPECT_EQ(status, 0) << dir.read("deck/listing.txt");
+    EXPECT_EQ(series_rows(dir.read("deck/celldis.txt")).size(), 20u);
+  }
+  // The flat: its 81 cells, the notch and its edge cell, and the walls that
+  // fall towards them.
+  TempDir dir;
+  write_geotiff(dir.file("dem.tif"), flat_with_notch());
+  ASSERT_EQ(prep_command(dir, "dem.tif deck --routing-only").status, 0);
+  const auto dem = deck_raster(dir.file("deck/dem"));
+  int flat_cells = 0;
+  for (const auto& row : dem)
+    for (const double v : row) flat_cells += v == 10.0;
+  EXPECT_EQ(flat_cells, 81);
+}
+
+TEST(PrepDecks, VValleyRoutingOnlyPlateauIsRainTimesArea) {
+  TempDir dir;
+  const Grid g = v_valley(25, 19, 0.1, 0.005);
+  write_geotiff(dir.file("valley.tif"), g);
+  // A threshold between the hillslope areas (at most about 12 cells) and
+  // the channel's (at least about 14 cells) of 100 m2.
+  dir.write("routing.txt",
+            "channel_area 1300   # m2\nchannel_ks 40\nhillslope_ks 20\nchannel_width 2\nmin_slope 0.001\n");
+  constexpr double rain = 1.0e-5, tmax = 6 * 3600.0;
+  const PrepRun p = prep_command(dir, "valley.tif deck --routing-only --params routing.txt --dt 30 --tmax 21600 "
+                                      "--rain 1e-5 --rain-end 1e9");
+  ASSERT_EQ(p.status, 0) << p.err;
+  // Channel cells (Strickler coefficient 40) exactly along the valley line.
+  const auto ks = deck_raster(dir.file("deck/route09"));
+  ASSERT_EQ(ks.size(), 25u);
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 19; ++c) EXPECT_EQ(ks[r][c], c == 9 ? 40.0 : 20.0) << r << " " << c;
+  // The outlet: the south end of the valley line, pointing to itself.
+  const auto dir3 = deck_raster(dir.file("deck/route03"));
+  EXPECT_EQ(dir3[24][9], 5.0);
+  EXPECT_EQ(dir3[10][9], 4.0);  // the channel flows south
+
+  ASSERT_EQ(run_program(dir.file("deck")), 0) << dir.read("deck/listing.txt");
+  const auto q = series_rows(dir.read("deck/celldis.txt"));
+  ASSERT_FALSE(q.empty());
+  EXPECT_NEAR(q.back()[0], tmax, 1e-6);
+  const double area = 25 * 19 * 100.0, expected = rain * area;
+  const double outlet = q.back()[1] + q.back()[2];
+  std::printf("outlet %.6e m3/s against rain x area %.6e\n", outlet, expected);
+  EXPECT_NEAR(outlet, expected, 0.01 * expected);
+  // The plateau has been reached: an hour earlier it was no different.
+  const auto& hour_before = q[q.size() - 1 - 120];
+  EXPECT_NEAR(hour_before[1] + hour_before[2], expected, 0.01 * expected);
+}
+
+TEST(PrepDecks, FractalTerrainRunsCoupledWithTheCatchmentBalanceClosed) {
+  TempDir dir;
+  write_geotiff(dir.file("fractal.tif"), fractal(500, 10.0, 11));
+  constexpr double rain = 5.0e-5, rain_end = 600.0;
+  const PrepRun p = prep_command(dir, "fractal.tif deck --aggregate 25 --tmax 1200 --rain 5e-5 --rain-end 600");
+  ASSERT_EQ(p.status, 0) << p.err;
+  const int cells = static_cast<int>(lines_of(dir.read("deck/cellseq")).size()) - 1;
+  EXPECT_GT(cells, 50);  // a real catchment, not a strip along the edge
+  const double cell_area = 250.0 * 250.0;
+  ASSERT_EQ(run_program(dir.file("deck")), 0) << dir.read("deck/listing.txt");
+
+  // Rain: the potential flux of every step times its length.
+  double rain_volume = 0.0;
+  for (const auto& r : series_rows(dir.read("deck/atmflux.txt"))) rain_volume += r[1] * r[3];
+  EXPECT_NEAR(rain_volume, rain * rain_end * cells * cell_area, 0.02 * rain_volume);
+  // Subsurface storage change, water left on the cells, outlet volume.
+  const std::string bal = dir.read("deck/balance.txt");
+  const double dsub = series_rows(bal).back()[6] - initial_volume(bal);
+  double surf = 0.0;
+  for (const double depth : last_snapshot(dir.read("deck/cellpond.txt")).column(1)) surf += depth * cell_area;
+  double out = 0.0, t0 = 0.0, q0 = 0.0;
+  for (const auto& r : series_rows(dir.read("deck/celldis.txt"))) {
+    const double t = r[0], q = r[1] + r[2];
+    out += (t - t0) * 0.5 * (q + q0);
+    t0 = t, q0 = q;
+  }
+  const double error = dsub + surf + out - rain_volume;
+  std::printf("rain %.2f  subsurface %.2f  cells %.2f  outlet %.2f  error %.3f (%.3f %% of the rain)\n",
+              rain_volume, dsub, surf, out, error, 100.0 * error / rain_volume);
+  EXPECT_GT(dsub, 0.0);
+  EXPECT_GT(out, 0.0);
+  EXPECT_LT(std::fabs(error), 0.01 * rain_volume);
+}
+
+TEST(PrepDecks, RefusalsSayWhatIsWrongAndWhatToDo) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    int epsg;
+    double cell_y;
+    std::string args;
+    std::vector<std::string> says;
+  };
+  Grid hole = v_valley(20, 15, 0.1, 0.005);
+  at(hole, 8, 4) = std::nan("");
+  const Case cases[] = {
+      {"geographic coordinates", plane(10, 10, 0.01, 0.01), 4326, 0.0, "", {"geographic", "gdalwarp -t_srs"}},
+      {"rectangular cells", plane(10, 10, 0.01, 0.01), 32632, 12.0, "", {"square cells", "gdalwarp"}},
+      {"outlet outside the raster", plane(10, 10, 0.01, 0.01), 32632, 0.0, "--outlet 0 0", {"outside the raster"}},
+      {"no data inside the catchment", hole, 32632, 0.0, "", {"no data at row 9, column 5", "gdal_fillnodata"}},
+      // 2100 columns draining east along each row: the catchment of a row's
+      // end is the whole row, wider than any build's raster.
+      {"above the capacities", plane(3, 2100, 0.01, 0.0), 32632, 0.0, "", {"COLMAX", "--aggregate"}},
+      {"unknown routing parameter", plane(10, 10, 0.01, 0.01), 32632, 0.0, "--params bad.txt",
+       {"bad.txt, line 2", "unknown parameter 'chanel_ks'"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    write_geotiff(dir.file("dem.tif"), k.grid, k.epsg, k.cell_y);
+    dir.write("bad.txt", "channel_area 1e4\nchanel_ks 30\n");
+    const PrepRun p = prep_command(dir, "dem.tif deck " + k.args);
+    EXPECT_EQ(p.status, 1);
+    for (const std::string& s : k.says) EXPECT_NE(p.err.find(s), std::string::npos) << p.err;
+    EXPECT_FALSE(dir.exists("deck/quelm.fnames"));
+  }
+  // The capacity refusal's own remedy: the smallest aggregation that fits.
+  TempDir dir;
+  write_geotiff(dir.file("dem.tif"), plane(3, 2100, 0.01, 0.0));
+  const PrepRun p = prep_command(dir, "dem.tif deck --aggregate auto --routing-only --tmax 20");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(deck_raster(dir.file("deck/dem"))[0].size(), 1050u);
+  EXPECT_EQ(run_program(dir.file("deck")), 0) << dir.read("deck/listing.txt");
+}
+
+}  // namespace
+}  // namespace quelm
