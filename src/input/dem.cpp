@@ -241,6 +241,10 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
   if (dem.DOSTEP < 1)
     fatal_error("DOSTEP of the DEM parameter file is " + std::to_string(dem.DOSTEP) +
                 "; a block needs at least one cell per side");
+  if (dem.DOSTEP > std::min(NROW, NCOL))
+    fatal_error("DOSTEP = " + std::to_string(dem.DOSTEP) + " (record 3 of the DEM parameter file) is larger than the " +
+                std::to_string(NROW) + " rows or " + std::to_string(NCOL) +
+                " columns of the DEM raster; not one block of DOSTEP by DOSTEP cells fits in it");
   if (subsurface) {
     rd.read("record 4 of the DEM parameter file (NZONE, NSTR, N1)", mesh.NZONE, mesh.NSTR, mesh.N1);
     require_at_least(io, "NZONE", mesh.NZONE, 1);
@@ -266,6 +270,10 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
     check_pattern(dem.DEM_MAP, dem.BASE_MAP, NROW, NCOL, "base raster");
     triangulate(dem.BASE_MAP, dem.FACTOR);
     mesh.DEPTH = nodal;
+    for (int i = 1; i <= mesh.NNOD; ++i)
+      if (!(mesh.DEPTH(i) > 0.0))
+        fatal_error("the mesh thickness under surface node " + std::to_string(i) + " from the base raster is " +
+                    full_number(mesh.DEPTH(i)) + "; with IVERT = 3 every thickness must be positive");
   }
 
   check_raster_header(dem.header, rast_input_lz(io, ch::lakes_raster, dem.LAKES_MAP), "lakes raster");
@@ -311,6 +319,12 @@ void read_dem_input(Channels& io, const RunParams& par, Mesh& mesh, DemState& de
     rd.read("record 6 of the DEM parameter file (ZRATIO(1..NSTR))", mesh.ZRATIO.span());
     echo_grid_zratio(io, ch::dem_log, mesh);
     check_zratio(io, mesh);
+    check_layering(mesh, "record 6 of the DEM parameter file", "record 5 of the DEM parameter file");
+    // The mesh arrays are sized from these next.
+    check_capacity(io, Capacity::NODMAX, mesh.NNOD, cap::NODMAX);
+    check_capacity(io, Capacity::NTRMAX, mesh.NTRI, cap::NTRMAX);
+    check_capacity(io, Capacity::NMAX, static_cast<long long>(mesh.NNOD) * (mesh.NSTR + 1), cap::NMAX);
+    check_capacity(io, Capacity::NTEMAX, 3LL * mesh.NSTR * mesh.NTRI, cap::NTEMAX);
   } else {
     mesh.Z.resize(mesh.NNOD);
   }

@@ -15,11 +15,31 @@ namespace quelm {
 namespace {
 
 // A header record is at most 80 characters; the label is skipped by position
-// and one value is read free-format from what follows it.
+// (after its tabs are expanded) and one value is read free-format from what
+// follows it.
+// Tabs stand for blanks up to the next tab stop (columns 9, 17, ...), as an
+// editor shows them: "west:<tab>500" has its value in column 9, and the
+// positional skip of the label must not take the tab for one column and
+// eat the first digit.
+std::string expand_tabs(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c != '\t') {
+      out += c;
+      continue;
+    }
+    do out += ' ';
+    while (out.size() % 8 != 0);
+  }
+  return out;
+}
+
 template <class T>
 void header_value(FreeReader& rd, const char* what, std::size_t label, T& v) {
   std::string line = rd.read_line(what);
   if (line.size() > 80) line.resize(80);
+  line = expand_tabs(line);
   std::string rest = line.size() > label ? line.substr(label) : std::string();
   if (rest.find_first_not_of(" \t") == std::string::npos)
     rd.fail(what, "no value after the " + std::to_string(label) + "-character label");

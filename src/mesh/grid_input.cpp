@@ -8,6 +8,7 @@
 
 #include "capacities.hpp"
 #include "common/check.hpp"
+#include "common/convert.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 
@@ -104,6 +105,16 @@ void check_ivert(Channels& io, const Mesh& m) {
   fatal_error("");
 }
 
+void check_layering(const Mesh& m, const std::string& where_zratio, const std::string& where_base) {
+  for (int k = 1; k <= m.NSTR; ++k)
+    if (!(m.ZRATIO(k) > 0.0))
+      fatal_error("ZRATIO(" + std::to_string(k) + ") = " + full_number(m.ZRATIO(k)) + " (" + where_zratio +
+                  ") is not positive; every layer must have a thickness");
+  if (m.IVERT != 3 && !(m.BASE > 0.0))
+    fatal_error("BASE = " + full_number(m.BASE) + " (" + where_base + ") is not positive; with IVERT = " +
+                std::to_string(m.IVERT) + " it is the thickness of the mesh below the surface");
+}
+
 void check_triang(Channels& io, const Mesh& m) {
   for (int t = 1; t <= m.NTRI; ++t) {
     for (int i = 1; i <= 3; ++i) {
@@ -158,6 +169,10 @@ void read_grid_file(Channels& io, const RunParams& p, Mesh& m) {
   rd.read("record 4 of the grid parameter file (ZRATIO(1..NSTR))", m.ZRATIO.span());
   echo_grid_zratio(io, ch::listing, m);
   check_zratio(io, m);
+  check_layering(m, "record 4 of the grid parameter file", "record 3 of the grid parameter file");
+  if (m.IVERT == 3)
+    fatal_error("IVERT = 3 (record 3 of the grid parameter file) takes the mesh thickness from the base raster, "
+                "which only a run with DEM input (ISIMGR 1 or 2) reads; choose IVERT 0, 1, 2 or 4");
 
   // Every array sized now; nothing is stored beyond NNOD or NTRI.
   m.TRIANG.resize(0, 0);

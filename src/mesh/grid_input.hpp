@@ -4,6 +4,8 @@
 // the DEM input, which writes the same blocks to the DEM log.
 #pragma once
 
+#include <string>
+
 #include "common/iounit.hpp"
 #include "input/params.hpp"
 #include "mesh/mesh.hpp"
@@ -38,6 +40,10 @@ void echo_grid_zratio(Channels& io, int channel, const Mesh& m);
 void check_zratio(Channels& io, const Mesh& m);
 // Stops the run when IVERT is outside 0..4.
 void check_ivert(Channels& io, const Mesh& m);
+// The layering can be built: every ZRATIO above 0 (a layer of no thickness
+// has tetrahedra of no volume), and BASE above 0 where it is a thickness
+// (IVERT other than 3).  Fatal, naming the value and where it was read.
+void check_layering(const Mesh& m, const std::string& where_zratio, const std::string& where_base);
 // Stops the run when a triangle names a node outside 1..NNOD or a zone
 // outside 1..NZONE.
 void check_triang(Channels& io, const Mesh& m);

@@ -133,6 +133,12 @@ TEST(RasterHeader, LabelsAreSkippedByPosition) {
       {"NORTH=5100.0", true, 100.0},            // a value starting inside the label loses its digits
       {"northedge: 5100.0", false, 0},          // label longer than 7: text before the number
       {"north:", false, 0},                     // nothing after the label
+      // A tab goes to the next 8-column stop before the label is skipped.
+      {"north:\t5100.0", true, 5100.0},
+      {"N\t5100.0", true, 5100.0},
+      {"north:\t\t5100.0", true, 5100.0},
+      {"\t5100.0", true, 5100.0},
+      {"north: \t-5100.0", true, -5100.0},
   };
   // A header record ends at column 80: a value starting in column 81 is not read.
   const std::string far = "north: " + std::string(73, ' ') + "5100.0";
@@ -166,6 +172,16 @@ TEST(RasterHeader, CountLabelIsSixCharacters) {
   EXPECT_EQ(h.NROW, 2);
   EXPECT_EQ(h.NCOL, 3);
   EXPECT_EQ(a(2, 3), 6);
+}
+
+TEST(RasterHeader, TabsAfterTheLabelsKeepEveryDigit) {
+  RasterFile f(std::string("north:\t1\nsouth:\t0\neast:\t500\nwest:\t500\nnrows\t2\nncols\t3\n") + "1 2 3\n4 5 6\n");
+  IArray2 a;
+  const RasterHeader h = rast_input_lz(f.io, ch::dem_raster, a);
+  EXPECT_EQ(h.west, 500.0);
+  EXPECT_EQ(h.east, 500.0);
+  EXPECT_EQ(h.NROW, 2);
+  EXPECT_EQ(h.NCOL, 3);
 }
 
 TEST(RasterReaders, ShortOrBadRecordStopsTheRun) {

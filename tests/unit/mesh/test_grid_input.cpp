@@ -194,6 +194,37 @@ TEST(GridInput, RefusesInputThatWouldBreakTheMesh) {
   }
 }
 
+// Layers the mesh cannot be built from stop with the value and its record.
+TEST(GridInput, RefusesLayersWithoutThickness) {
+  const struct {
+    const char* what;
+    std::string Deck::*rec;
+    const char* value;
+    const char* reason;
+  } cases[] = {
+      {"zero layer", &Deck::r4, "0.0 1.0", "ZRATIO(1) = 0 (record 4 of the grid parameter file) is not positive"},
+      {"negative layer", &Deck::r4, "1.5 -0.5", "ZRATIO(2) = -0.5 (record 4 of the grid parameter file)"},
+      {"zero BASE", &Deck::r3, "0 2 0.0", "BASE = 0 (record 3 of the grid parameter file) is not positive"},
+      {"negative BASE", &Deck::r3, "2 2 -5.0", "BASE = -5 (record 3 of the grid parameter file)"},
+      {"IVERT 3 without a base raster", &Deck::r3, "3 2 5.0", "IVERT = 3 (record 3 of the grid parameter file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListingDir d;
+    Deck deck;
+    deck.*c.rec = c.value;
+    d.dir.write("grid.txt", deck.text());
+    d.io.open_input(ch::grid, "grid.txt");
+    Mesh m;
+    try {
+      read_grid_file(d.io, RunParams{}, m);
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& s) {
+      EXPECT_NE(s.reason().find(c.reason), std::string::npos) << s.reason();
+    }
+  }
+}
+
 // NVEG = 0: no vegetation parameters exist, so no type is checked.
 TEST(GridInput, NoVegetationTypesAcceptsAnyType) {
   ListingDir d;
