@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -36,18 +36,26 @@ long peak_rss_kb() {
   return u.ru_maxrss;
 }
 
+// Processor time of each stage (one thread: the time of one core, whatever
+// else the machine runs).
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 class Stopwatch {
  public:
-  explicit Stopwatch(Report& r) : r_(r), t_(std::chrono::steady_clock::now()) {}
+  explicit Stopwatch(Report& r) : r_(r), t_(cpu_seconds()) {}
   void lap(const char* name) {
-    const auto now = std::chrono::steady_clock::now();
-    r_.stages.push_back({name, std::chrono::duration<double>(now - t_).count()});
+    const double now = cpu_seconds();
+    r_.stages.push_back({name, now - t_});
     t_ = now;
   }
 
  private:
   Report& r_;
-  std::chrono::steady_clock::time_point t_;
+  double t_;
 };
 
 const char* kReproject =

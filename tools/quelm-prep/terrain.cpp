@@ -107,36 +107,39 @@ std::vector<Outflow> flow_directions(const Grid& g, const Flood& f, const std::v
       if (!usable(r, c)) continue;
       const std::size_t i = static_cast<std::size_t>(r) * ncol + c;
       const double e0 = f.filled[i];
-      double best = 0.0, best_r = 0.0;
-      int best_card = kNoDir, best_diag = kNoDir;
-      // Facet k: the cardinal neighbour 2*(k/2) and the diagonal one next to it.
+      // The steepest facet; its flow angle (an arctangent) is formed for the
+      // winner only.  Within a facet the angle is below 0 when s2 < 0 and
+      // beyond the diagonal when s2 > s1.
+      double best = 0.0, best_s1 = 0.0, best_s2 = 0.0;
+      int best_card = kNoDir, best_diag = kNoDir, best_kind = 0;  // 0 cardinal, 1 inside, 2 diagonal
       for (int k = 0; k < 8; ++k) {
         const int dc = 2 * (k / 2), dd = (k % 2 == 0) ? (dc + 1) % 8 : (dc + 7) % 8;
         const bool has1 = usable(r + kRowStep[dc], c + kColStep[dc]);
         const bool has2 = usable(r + kRowStep[dd], c + kColStep[dd]);
-        double s = 0.0, angle = 0.0;
+        double s = 0.0, s1 = 0.0, s2 = 0.0;
+        int kind = 0;
         if (has1 && has2) {
           const double e1 = f.filled[i + static_cast<std::ptrdiff_t>(kRowStep[dc]) * ncol + kColStep[dc]];
           const double e2 = f.filled[i + static_cast<std::ptrdiff_t>(kRowStep[dd]) * ncol + kColStep[dd]];
-          const double s1 = (e0 - e1) / d1, s2 = (e1 - e2) / d1;
-          angle = std::atan2(s2, s1);
-          if (angle < 0.0) {
-            angle = 0.0, s = s1;
-          } else if (angle > quarter) {
-            angle = quarter, s = (e0 - e2) / d2;
+          s1 = (e0 - e1) / d1, s2 = (e1 - e2) / d1;
+          if (s2 <= 0.0) {
+            s = s1;
+          } else if (s2 >= s1) {
+            kind = 2, s = (e0 - e2) / d2;
           } else {
-            s = std::hypot(s1, s2);
+            kind = 1, s = std::sqrt(s1 * s1 + s2 * s2);
           }
         } else if (has1) {
           s = (e0 - f.filled[i + static_cast<std::ptrdiff_t>(kRowStep[dc]) * ncol + kColStep[dc]]) / d1;
         } else if (has2) {
-          angle = quarter;
+          kind = 2;
           s = (e0 - f.filled[i + static_cast<std::ptrdiff_t>(kRowStep[dd]) * ncol + kColStep[dd]]) / d2;
         } else {
           continue;
         }
-        if (s > best) best = s, best_r = angle, best_card = dc, best_diag = dd;
+        if (s > best) best = s, best_s1 = s1, best_s2 = s2, best_card = dc, best_diag = dd, best_kind = kind;
       }
+      const double best_r = best_kind == 0 ? 0.0 : best_kind == 2 ? quarter : std::atan2(best_s2, best_s1);
       Outflow& o = out[i];
       if (best > 0.0) {
         double diag = best_r / quarter;
