@@ -71,6 +71,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       c.options.progress = 1;
     else if (a == "--no-progress")
       c.options.progress = 0;
+    else if (a == "--exact-derivative")
+      c.options.exact_derivative = true;
     else {
       c.action = CommandLine::Action::error;
       c.error = (a.size() > 1 && a[0] == '-' ? "unknown option \"" : "unexpected argument \"") + a +
@@ -94,6 +96,9 @@ std::string help_text() {
          "      --progress     draw the progress line on standard error even when it\n"
          "                     is not a terminal\n"
          "      --no-progress  never draw the progress line\n"
+         "      --exact-derivative\n"
+         "                     Newton scheme (IOPT = 2): the exact Jacobian instead of\n"
+         "                     the default form (docs/input-files.md, section 3.1.1)\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and the capacities of this build\n"
          "\n"

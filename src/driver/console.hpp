@@ -16,6 +16,9 @@ struct RunState;
 struct RunOptions {
   bool quiet = false;  // leave the per-step and per-iteration text off standard output
   int progress = -1;   // progress line: 1 on, 0 off, -1 when standard error is a terminal
+  // The Newton Jacobian with the exact derivative of its residual instead of
+  // the four-fold derivative correction of the default form.
+  bool exact_derivative = false;
 };
 
 // What the command line asks for.

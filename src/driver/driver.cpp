@@ -57,6 +57,7 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
     openio(io);
     tim(s->st.CPU_RUN, 1);
     start_up(io, *s);
+    s->params.exact_derivative = options.exact_derivative;
     if (const int sig = interrupt_signal(); sig != 0) {
       stopped_by = sig;
       throw RunStop(interrupt_status(sig), interrupt_reason(sig, *s, false));

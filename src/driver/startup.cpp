@@ -9,6 +9,7 @@
 #include "common/format.hpp"
 #include "driver/routing_run.hpp"
 #include "driver/surface_diag.hpp"
+#include "flow/newton.hpp"
 #include "input/datin.hpp"
 #include "mesh/mesh3d.hpp"
 #include "mesh/pattern.hpp"
@@ -43,7 +44,7 @@ void build_pattern(Channels& io, const RunParams& p, const Mesh& m, Pattern& pat
   io.put(ch::listing, F_NTERM, pat.NTERM);
 }
 
-void size_state(RunState& s) {
+void size_state(Channels& io, RunState& s) {
   const Mesh& m = s.mesh;
   const int N = m.N, NT = m.NT, NNOD = m.NNOD;
   size_heads(s.heads, N);
@@ -51,6 +52,7 @@ void size_state(RunState& s) {
   // The prescribed rows of one system: a Dirichlet block (the store's slot
   // size), the seepage-face nodes, and the surface nodes.
   size_flow_system(s.sys, N, NNOD, s.pattern.NTERM, cap::MAXDIR + seepage_row_capacity(N), s.params.LUMP);
+  if (s.params.IOPT != 1) size_newton_system(io, s.pattern, N, s.params.ISOLV, s.sys);
   size_nodal_fluxes(s.fluxes, N, cap::MAXDIR);
   size_normvl(s.nv, s.params.ITUNS);
   size_velocity(s.vel, N, NT);
@@ -125,8 +127,12 @@ void capacity_check(Channels& io, const RunState& s) {
 }  // namespace
 
 void refuse_missing_features(const RunParams& p, const SoilInput& soil) {
-  if (p.IOPT != 1)
-    fatal_error("the Newton scheme (IOPT = " + std::to_string(p.IOPT) +
+  if (p.IOPT != 1 && (p.ISOLV < -5 || p.ISOLV > 3))
+    fatal_error("ISOLV = " + std::to_string(p.ISOLV) +
+                " selects no solver of the Newton system (IOPT = " + std::to_string(p.IOPT) +
+                "); use a value from -5 to 3 in the parameter file");
+  if (p.IOPT != 1 && p.transport_active)
+    fatal_error("solute transport with the Newton scheme (IOPT = " + std::to_string(p.IOPT) +
                 ") is not available in this build; set IOPT to 1 (Picard) in the parameter file");
   if (soil.IPEAT == 1)
     fatal_error("peat soil deformation (IPEAT = 1) is not available in this build; set IPEAT to 0 in the soil file");
@@ -205,7 +211,7 @@ void start_up(Channels& io, RunState& s) {
   build_pattern(io, p, m, s.pattern);
 
   refuse_missing_features(p, s.soil);
-  size_state(s);
+  size_state(io, s);
   if (p.routing_active) coupled_setup(s);
 
   // Initial state, with the two series steps of the output library.

@@ -1,5 +1,6 @@
 #include "flow/masbal.hpp"
 
+#include "flow/newton.hpp"
 #include "solvers/symslv.hpp"
 
 namespace quelm {
@@ -112,9 +113,12 @@ void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb) {
 
 void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil,
             const vg& VG, const Materials& mat, const Heads& h, SoilChar& sc, FlowSystem& sys, const Prescribed& bc,
-            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb, const RArray1* NUDNOD) {
+            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb, const RArray1* NUDNOD, int IOPT) {
   const int N = m.N;
-  bkpic(N, m.NNOD, TETAF, pat, sys.COEF1, sys.PDIFF, sys.XT5, bc, sf, atm, q, sys.SCR);
+  if (IOPT == 1)
+    bkpic(N, m.NNOD, TETAF, pat, sys.COEF1, sys.PDIFF, sys.XT5, bc, sf, atm, q, sys.SCR);
+  else
+    bknew(N, m.NNOD, TETAF, pat, sys.COEF1, sys.PDIFF, sys.XT5, bc, sf, atm, q, sys.SCR);
 
   // eta at the previous level and at the iterate, for the consumers of the
   // nodal and element storage coefficients.

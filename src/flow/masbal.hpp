@@ -83,9 +83,12 @@ void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb);
 // inflow volumes), VOUT (the six outflow volumes, negative), the error MBE =
 // VIN + VOUT - DSTORE and REL_MBE = 100*MBE/(VIN + VOUT), or 100*MBE/VIN in a
 // steady-state step, 0 when the divisor is 0.
+// With IOPT /= 1 (Newton) the back-calculation is bknew on the full rows;
+// the saturations SWNEW, SWP come from newuns.
 void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil,
             const vg& VG, const Materials& mat, const Heads& h, SoilChar& sc, FlowSystem& sys, const Prescribed& bc,
-            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb, const RArray1* NUDNOD = nullptr);
+            Seepage& sf, AtmosphericState& atm, NodalFluxes& q, mb_hgraph& mb, const RArray1* NUDNOD = nullptr,
+            int IOPT = 1);
 
 // Total stored water sum of SW*PNODI*VOLNOD over the nodes 1..N into total;
 // cumulative += DSTORE.

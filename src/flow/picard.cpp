@@ -59,7 +59,7 @@ void size_flow_system(FlowSystem& sys, int N, int NNOD, int NTERM, int max_fixed
   sys.XT5.resize(N);
   sys.PDIFF.resize(N);
   sys.QTRANIE.resize(N);
-  sys.SCR.resize(5 * N);
+  sys.SCR.resize(11 * N);
   sys.NUMDIR = 0;
   sys.NODDIR.resize(max_fixed + NNOD);
   sys.LHSDIR.resize(max_fixed);
@@ -250,13 +250,16 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   clock.stop(BC);
 
   clock.start();
-  symslv(io, ch::listing, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN, sys.NODDIR.span(sys.NUMDIR),
+  const SymslvEnd how =
+      symslv(io, ch::listing, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN, sys.NODDIR.span(sys.NUMDIR),
          pat.JA.span(NTERM), pat.TOPOL.span(N + 1), sys.PDIFF.span(N), sys.TNOTI.span(N), sys.COEF1.span(NTERM),
          sys.COEF2.span(NTERM), sys.SCR.span(5 * N));
   clock.stop(SOLVER);
   stats.ITLIN_STEP += ITLIN;
   stats.ITLIN_TOTAL += ITLIN;
-  lsfail = ITLIN >= p.ITMXCG ? 1 : 0;
+  // A solve fails when it ends without convergence; one converging at its
+  // last allowed iteration (every solve when ITMXCG = 1) has not failed.
+  lsfail = how == SymslvEnd::iteration_limit || how == SymslvEnd::not_a_number ? 1 : 0;
   stats.NLSFAIL += lsfail;
 
   clock.start();

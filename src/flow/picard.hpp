@@ -26,6 +26,7 @@
 #include "flow/characteristics.hpp"
 #include "input/params.hpp"
 #include "mesh/mesh.hpp"
+#include "solvers/nsyslv.hpp"
 
 namespace quelm {
 
@@ -50,12 +51,13 @@ struct FlowSystem {
   RArray1 COEF2;  // elastic storage matrix Me; the solver's factor after the solve
   RArray1 COEF4;  // porosity-weighted mass matrix
   RArray1 COEF5;  // diagonal slope term: COEF4 diagonal * ET2
+  RArray1 COEF3;  // Newton: the derivative correction D, then the solvers' work copy (sized only under Newton)
   // per node 1..N
   RArray1 TNOTI;    // right-hand side (the residual of the current iterate)
   RArray1 XT5;      // TNOTI before the boundary conditions, for the flux back-calculation
   RArray1 PDIFF;    // head increment of the last solve
   RArray1 QTRANIE;  // root-uptake sink (positive: water taken out), 0 without vegetation
-  RArray1 SCR;      // 5*N scratch (solver vectors; nodal fluxes and storage in the balance)
+  RArray1 SCR;      // 11*N scratch (solver vectors; nodal fluxes and storage in the balance)
   // prescribed-head rows of the current system
   int NUMDIR = 0;
   IArray1 NODDIR;  // rows held at prescribed head: DIRNOD, seepage nodes at zero head, head-controlled surface nodes
@@ -64,6 +66,7 @@ struct FlowSystem {
   RArray1 LHSATM;  // per surface node 1..NNOD: diagonal before the penalty
   IArray1 HELD;    // per node: scratch marks of the held rows, all 0 between uses
   RArray2 LMASS;   // (4, 4) local mass matrix over the element volume, from locmas
+  NsyWork nsy;     // Newton: the nonsymmetric solvers' work (sized only under Newton)
 };
 
 // Sizes every array of sys for N nodes below NNOD surface nodes on a pattern
@@ -126,8 +129,8 @@ void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage&
 // copy TNOTI -> XT5 and bcpic [6]; symslv [7];
 // PNEW += PDIFF and shlpic [8].  Reads p.TETAF, p.KSLOPE, p.ITMXCG, p.TOLCG;
 // DELTAT is the current step.  Returns ITLIN, the iterations of this solve,
-// added to stats.ITLIN_STEP and stats.ITLIN_TOTAL; lsfail = 1 when ITLIN
-// reached ITMXCG (stats.NLSFAIL counts it), else 0.  Writes mat.PEL (element
+// added to stats.ITLIN_STEP and stats.ITLIN_TOTAL; lsfail = 1 when the solve
+// ended without convergence (stats.NLSFAIL counts it), else 0.  Writes mat.PEL (element
 // porosity of the characteristics).
 void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
             const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,

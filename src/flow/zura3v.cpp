@@ -8,6 +8,7 @@
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "flow/newton.hpp"
 
 namespace quelm {
 
@@ -156,7 +157,6 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
             const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
             NodalFluxes& q, const Prescribed& bc, AtmosphericState& atm, Seepage& sf, mb_hgraph& mb,
             RunStats& stats, normvl& nv, NonlinearStep& st) {
-  if (p.IOPT != 1) fatal_error("only the Picard scheme (IOPT = 1) is available in this build");
   float tstep = 0.0F, t = 0.0F;
   tim(tstep, 1);
   const int N = m.N;
@@ -172,12 +172,15 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   for (;;) {
     st.backstep = 0;
     st.terminate = 0;
-    picard(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, st.ITLIN, st.lsfail, st.nud,
-           st.TIME);
+    if (p.IOPT == 1)
+      picard(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, st.ITLIN, st.lsfail, st.nud,
+             st.TIME);
+    else
+      newton(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, st.ITLIN, st.lsfail);
 
     tim(t, 1);
     masbal(p.TETAF, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, sf, atm, q, mb,
-           st.nud != nullptr && st.nud->NUDN > 0 ? &st.nud->NUDNOD : nullptr);
+           st.nud != nullptr && st.nud->NUDN > 0 ? &st.nud->NUDNOD : nullptr, p.IOPT);
     tim(t, 2);
     stats.CPUVEC[CPU_BALANCE] += t;
 

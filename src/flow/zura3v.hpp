@@ -1,4 +1,4 @@
-// One time step of the subsurface flow: Picard iterations until the head
+// One time step of the subsurface flow: Picard or Newton iterations until the head
 // change is small enough, the iteration diverges, the linear solver fails or
 // the iteration limit is reached.  Each iterate gets its mass balance, the
 // optional relaxation, the change and residual norms, the atmospheric
@@ -95,7 +95,7 @@ void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, dou
             RArray1& PNEW, const RArray1& POLD, const RArray1& TNOTI, AtmosphericState& atm, Seepage& sf,
             normvl& nv, ChangeNorms& cn, int& seepage_nochange, RunStats& stats, PondSwitch* pond = nullptr);
 
-// One subsurface time step of size DELTAT (the Picard scheme, p.IOPT = 1).
+// One subsurface time step of size DELTAT (Picard with p.IOPT = 1, else Newton).
 // Before the call the driver sets h.PNEW (initial guess), h.POLD = PNEW,
 // h.PTNEW = weight(PNEW, PTIMEP), h.PTOLD = PTNEW, st.backstep_possible and st.routing_active, and the boundary state of the
 // step (bc, atm, sf, sys.QTRANIE, q.QPOLD).  Returns h.PNEW (the final

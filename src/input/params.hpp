@@ -32,6 +32,9 @@ struct RunParams {
   // record 11
   int ISOLV = 0, ITMXCG = 0;
   double TOLCG = 0.0;
+  // Not in the parameter file: the run option that gives the Newton
+  // Jacobian the exact derivative of its residual (off by default).
+  bool exact_derivative = false;
   // record 12, 13
   double DELTAT = 0.0, DTMIN = 0.0, DTMAX = 0.0, TMAX = 0.0;
   double DTMAGA = 0.0, DTMAGM = 0.0, DTREDS = 0.0, DTREDM = 0.0;

@@ -17,8 +17,9 @@
 
 namespace quelm {
 
-// How a call of symslv ended.  The caller's contract is ITLIN: a solve counts
-// as failed when ITLIN >= ITMXCG.  The value returned tells the cases apart.
+// How a call of symslv ended.  A solve has failed when it ends at the
+// iteration limit or on a NaN residual; ITLIN alone cannot tell a solve
+// that converged at its last allowed iteration from one that did not.
 enum class SymslvEnd : int {
   converged = 0,        // scaled residual not greater than TOLCG
   iteration_limit = 1,  // ITMXCG iterations done without convergence

@@ -205,9 +205,8 @@ TEST_F(MeshExport, Grid2dAndCoordinateFiles) {
 
 // Without the export the start-up goes on to the matrix pattern and echoes
 // its size.  The deck has no boundary-condition input (every such file is
-// empty), so the run then stops with status 1: under Picard at the first
-// block of the Dirichlet file, under Newton because this build has no Newton
-// scheme.
+// empty), so the run then stops with status 1 under either scheme at the
+// first block of the Dirichlet file.
 // The pattern holds every node once (the diagonal) and every mesh edge once
 // (upper triangle, Picard) or twice (full rows, Newton).
 TEST_F(MeshExport, WithoutTheExportTheStartUpStopsBeforeTheTimeLoop) {
@@ -231,7 +230,7 @@ TEST_F(MeshExport, WithoutTheExportTheStartUpStopsBeforeTheTimeLoop) {
     parm.replace(parm.find("1.0 0 1 "), 8, "1.0 0 " + std::to_string(iopt) + " ");
     run.write("parm", parm);
     EXPECT_EQ(run_program(run.path()), 1);
-    const std::string why = iopt == 1 ? "Dirichlet file" : "the Newton scheme (IOPT = 2) is not available";
+    const std::string why = "Dirichlet file";  // both schemes go on to the initial state
     EXPECT_NE(run.read("stderr.txt").find(why), std::string::npos) << run.read("stderr.txt");
 
     const int nterm = iopt == 1 ? N + nedges : N + 2 * nedges;

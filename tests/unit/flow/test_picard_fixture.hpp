@@ -20,6 +20,7 @@
 #include "flow/characteristics.hpp"
 #include "flow/chparm.hpp"
 #include "flow/masbal.hpp"
+#include "flow/newton.hpp"
 #include "flow/picard.hpp"
 #include "flow/zura3v.hpp"
 #include "mesh/geometry.hpp"
@@ -67,12 +68,15 @@ struct FlowCase {
   normvl nv;
   NonlinearStep st;
 
-  explicit FlowCase(const Layering& L, int LUMP = 0) {
+  // IOPT 1 builds the Picard system (sorted tetrahedra, upper pattern),
+  // otherwise the Newton system (generated order, full rows, direct solver).
+  explicit FlowCase(const Layering& L, int LUMP = 0, int IOPT = 1) {
     dir.write("output/.keep", "");
     io.open_output(ch::listing, "listing.txt");
     io.open_output(ch::console, "console.txt");
     io.open_output(ch::convergence, "convergence.txt");
-    p.IOPT = 1;
+    p.IOPT = IOPT;
+    p.ISOLV = 3;
     p.TETAF = 1.0;
     p.LUMP = LUMP;
     p.KSLOPE = 0;
@@ -116,8 +120,14 @@ struct FlowCase {
         }
       }
     grdsys(io, p, m, g);
-    strpic(io, m, pat);
-    tetpic(m, pat);
+    if (IOPT == 1) {
+      strpic(io, m, pat);
+      tetpic(m, pat);
+    } else {
+      strnew(io, m, pat);
+      tetnew(m, pat);
+      topia(m.N, pat);
+    }
 
     auto per_layer = [&](const std::vector<double>& v) {
       RArray2 a(m.NSTR, 1);
@@ -142,6 +152,7 @@ struct FlowCase {
 
     size_heads(h, m.N);
     size_flow_system(sys, m.N, m.NNOD, pat.NTERM, 2 * m.N, LUMP);
+    if (IOPT != 1) size_newton_system(io, pat, m.N, p.ISOLV, sys);
     size_nodal_fluxes(q, m.N, 2 * m.N);
     bc.DIRNOD.resize(2 * m.N);
     bc.DIRVAL.resize(2 * m.N);

@@ -1,0 +1,279 @@
+#include "flow/newton.hpp"
+
+#include <span>
+#include <string>
+
+#include "common/arrays.hpp"
+#include "common/fatal.hpp"
+#include "solvers/nsyslv.hpp"
+
+namespace quelm {
+
+namespace {
+
+constexpr double RMIN = 1.7e-100;
+
+// CPU categories of the run summary written by one iteration.
+enum Phase : int {
+  CHARACTERISTICS = 0,
+  MATRIX_INIT = 1,
+  LOCAL_ASSEMBLY = 2,
+  RHS = 3,
+  GLOBAL_LHS = 4,
+  BC = 5,
+  SOLVER = 6,
+  RESTORE = 7,
+};
+
+class PhaseClock {
+ public:
+  explicit PhaseClock(RunStats& s) : s_(s) {}
+  void start() { tim(t_, 1); }
+  void stop(Phase ph) {
+    tim(t_, 2);
+    s_.CPUVEC[static_cast<std::size_t>(ph)] += t_;
+  }
+
+ private:
+  RunStats& s_;
+  float t_ = 0.0F;
+};
+
+inline bool head_controlled(int ifatm) { return ifatm == ATM_HEAD || ifatm == ATM_PONDED; }
+
+int diagonal_or_stop(const Pattern& pat, int i) {
+  const int d = diagonal_position(pat, i);
+  if (d == 0) fatal_error("row " + std::to_string(i) + " of the Newton system stores no diagonal");
+  return d;
+}
+
+inline void add_fixed_row(FlowSystem& sys, int i) {
+  if (sys.NUMDIR >= sys.NODDIR.size())
+    fatal_error("more prescribed-head rows in one linear system than the " + std::to_string(sys.NODDIR.size()) +
+                " the system was sized for");
+  sys.NODDIR(++sys.NUMDIR) = i;
+}
+
+inline void hold_row(FlowSystem& sys, const Pattern& pat, int i) {
+  add_fixed_row(sys, i);
+  if (sys.NUMDIR > sys.LHSDIR.size())
+    fatal_error("more Dirichlet and seepage-face rows in one linear system than the " +
+                std::to_string(sys.LHSDIR.size()) + " the system was sized for");
+  const int d = diagonal_or_stop(pat, i);
+  sys.TNOTI(i) = 0.0;
+  sys.LHSDIR(sys.NUMDIR) = sys.COEF1(d);
+  sys.COEF1(d) = PRESCRIBED_PENALTY;
+}
+
+}  // namespace
+
+void size_newton_system(Channels& io, const Pattern& pat, int N, int ISOLV, FlowSystem& sys) {
+  sys.COEF3.resize(pat.NTERM);
+  if (sys.SCR.size() < 11 * N) sys.SCR.resize(11 * N);
+  size_nsy_work(io, ch::listing, ISOLV, N, pat.TOPOL.span(N + 1), pat.JA.span(pat.NTERM), sys.nsy);
+}
+
+int diagonal_position(const Pattern& pat, int i) {
+  for (int p = pat.TOPOL(i); p < pat.TOPOL(i + 1); ++p)
+    if (pat.JA(p) == i) return p;
+  return 0;
+}
+
+void assnew(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
+            const Heads& h, const RArray2& LMASS, double TETAF, double DELTAT, bool exact, RArray1& COEF1,
+            RArray1& COEF2, RArray1& COEF3) {
+  const int per_layer = 3 * m.NTRI;
+  const bool tables = soil.IVGHU == -1;
+  const double share = exact ? 0.25 : 1.0;
+  double* c1 = COEF1.data();
+  double* c2 = COEF2.data();
+  double* c3 = COEF3.data();
+  double lm[4][4];
+  for (int j = 0; j < 4; ++j)
+    for (int k = 0; k < 4; ++k) lm[j][k] = LMASS(j + 1, k + 1);
+  const double rdt = 1.0 / DELTAT;
+  for (int e = 1; e <= m.NT; ++e) {
+    const int layer = (e - 1) / per_layer + 1;
+    const int zone = m.TETRA(5, e);
+    const double Kx = soil.PERMX(layer, zone), Ky = soil.PERMY(layer, zone), Kz = soil.PERMZ(layer, zone);
+    const double volur = g.VOLUR(e), volu = g.VOLU(e);
+    const double kr = sc.CKRWE(e), etav = sc.ETAE(e) * volu;
+    const std::span<const double> b = g.BI.column(e), c = g.CI.column(e), d = g.DI.column(e);
+    int n[4];
+    double pt[4], dp[4], dk[4], de[4];
+    for (int j = 0; j < 4; ++j) {
+      n[j] = m.TETRA(j + 1, e);
+      pt[j] = h.PTNEW(n[j]);
+      dp[j] = h.PNEW(n[j]) - h.PTIMEP(n[j]);
+      dk[j] = share * (tables ? sc.DCKRWE(e) : sc.DCKRW(n[j]));
+      de[j] = share * (tables ? sc.DETAIE(e) : sc.DETAI(n[j]));
+    }
+    double kl[4][4];
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) kl[j][k] = volur * (Kx * b[j] * b[k] + Ky * c[j] * c[k] + Kz * d[j] * d[k]);
+    for (int j = 0; j < 4; ++j) {
+      double aj = 0.0, gj = 0.0;
+      for (int mm = 0; mm < 4; ++mm) {
+        aj += lm[j][mm] * dp[mm];
+        gj += kl[j][mm] * pt[mm];
+      }
+      aj *= TETAF * volu * rdt;
+      gj = TETAF * (g.IVOL(e) * Kz * d[j] + gj);
+      for (int k = 0; k < 4; ++k) {
+        const int p = pat.TETJA(j + 1, k + 1, e) - 1;
+        c1[p] += kr * kl[j][k];
+        c2[p] += etav * lm[j][k];
+        c3[p] += aj * de[k] + gj * dk[k];
+      }
+    }
+  }
+}
+
+void rhsnew(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, const RArray1& COEF2, const Heads& h,
+            RArray1& TNOTI) {
+  const double rdt = 1.0 / DELTAT;
+  const int* topol = pat.TOPOL.data();
+  const int* ja = pat.JA.data();
+  const double *k = COEF1.data(), *me = COEF2.data();
+  const double *pt = h.PTNEW.data(), *pn = h.PNEW.data(), *pp = h.PTIMEP.data();
+  double* t = TNOTI.data();
+  for (int i = 0; i < N; ++i) {
+    double s = 0.0;
+    for (int q = topol[i] - 1; q < topol[i + 1] - 1; ++q) {
+      const int j = ja[q] - 1;
+      s += k[q] * pt[j] + me[q] * (pn[j] - pp[j]) * rdt;
+    }
+    t[i] = -s;
+  }
+}
+
+void cfmatn(int NTERM, double TETAF, double DELTAT, const RArray1& COEF2, const RArray1& COEF3, RArray1& COEF1) {
+  const double rdt = 1.0 / DELTAT;
+  double* c1 = COEF1.data();
+  const double *c2 = COEF2.data(), *c3 = COEF3.data();
+  for (int p = 0; p < NTERM; ++p) c1[p] = TETAF * c1[p] + c2[p] * rdt + c3[p];
+}
+
+void bcnew(int NNOD, double TETAF, const Pattern& pat, const Prescribed& bc, const Seepage& sf,
+           const AtmosphericState& atm, FlowSystem& sys) {
+  sys.NUMDIR = sys.NDIRSF = 0;
+  for (int k = 1; k <= bc.NDIR; ++k) hold_row(sys, pat, bc.DIRNOD(k));
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k)
+      if (sf.SFFLAG(k, f) == 1) hold_row(sys, pat, sf.SFNOD(k, f));
+  sys.NDIRSF = sys.NUMDIR;
+  for (int i = 1; i <= NNOD; ++i) {
+    if (!head_controlled(atm.IFATM(i))) continue;
+    const int d = diagonal_or_stop(pat, i);
+    sys.TNOTI(i) = 0.0;
+    add_fixed_row(sys, i);
+    sys.LHSATM(i) = sys.COEF1(d);
+    sys.COEF1(d) = PRESCRIBED_PENALTY;
+  }
+  for (int k = 1; k <= bc.NQ; ++k) sys.TNOTI(bc.NEUNOD(k)) += bc.NEUVAL(k);
+  for (int i = 1; i <= NNOD; ++i)
+    if (atm.IFATM(i) == ATM_FLUX) sys.TNOTI(i) += TETAF * atm.ATMACT(i) + (1.0 - TETAF) * atm.ATMOLD(i);
+  // The plants' share of the evaporative demand leaves through the roots,
+  // as in the Picard system (the balance counts it as outflow).
+  const int N = sys.TNOTI.size();
+  for (int i = 1; i <= N; ++i) sys.TNOTI(i) -= sys.QTRANIE(i);
+}
+
+void shlnew(int NNOD, const Pattern& pat, const Prescribed& bc, const Seepage& sf, const AtmosphericState& atm,
+            Heads& h, FlowSystem& sys) {
+  for (int k = 1; k <= bc.NDIR; ++k) h.PNEW(bc.DIRNOD(k)) = bc.DIRVAL(k);
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k)
+      if (sf.SFFLAG(k, f) == 1) h.PNEW(sf.SFNOD(k, f)) = 0.0;
+  for (int i = 1; i <= NNOD; ++i)
+    if (head_controlled(atm.IFATM(i))) h.PNEW(i) = h.POLD(i);
+  for (int i = NNOD; i >= 1; --i)
+    if (head_controlled(atm.IFATM(i))) sys.COEF1(diagonal_position(pat, i)) = sys.LHSATM(i);
+  for (int k = sys.NDIRSF; k >= 1; --k) sys.COEF1(diagonal_position(pat, sys.NODDIR(k))) = sys.LHSDIR(k);
+}
+
+void bknew(int N, int NNOD, double TETAF, const Pattern& pat, const RArray1& COEF1, const RArray1& PDIFF,
+           const RArray1& XT5, const Prescribed& bc, Seepage& sf, AtmosphericState& atm, NodalFluxes& q,
+           RArray1& SCR) {
+  const int* topol = pat.TOPOL.data();
+  const int* ja = pat.JA.data();
+  const double* a = COEF1.data();
+  const double* x = PDIFF.data();
+  for (int i = 0; i < N; ++i) {
+    double s = 0.0;
+    for (int p = topol[i] - 1; p < topol[i + 1] - 1; ++p) s += a[p] * x[ja[p] - 1];
+    SCR(i + 1) = s - XT5(i + 1);
+    q.BKCFLOW_NODE(i + 1) = SCR(i + 1);
+  }
+  const double w = 1.0 - TETAF;
+  for (int k = 1; k <= bc.NDIR; ++k) q.QPNEW(k) = (SCR(bc.DIRNOD(k)) - w * q.QPOLD(k)) / TETAF;
+  for (int f = 1; f <= sf.NSF; ++f)
+    for (int k = 1; k <= sf.NSFNUM(f); ++k)
+      if (sf.SFFLAG(k, f) == 1) sf.SFQ(k, f) = (SCR(sf.SFNOD(k, f)) - w * sf.SFQP(k, f)) / TETAF;
+  for (int i = 1; i <= NNOD; ++i)
+    if (head_controlled(atm.IFATM(i))) atm.ATMACT(i) = (SCR(i) - w * atm.ATMOLD(i)) / TETAF;
+}
+
+void newton(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
+            const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
+            const Prescribed& bc, const AtmosphericState& atm, const Seepage& sf, RunStats& stats, int& ITLIN,
+            int& lsfail) {
+  (void)mat;
+  const int N = m.N, NTERM = pat.NTERM;
+  PhaseClock clock(stats);
+  if (soil.IPEAT != 0) fatal_error("peat soil deformation is not available with the Newton scheme");
+  if (sys.COEF3.size() < NTERM) size_newton_system(io, pat, N, p.ISOLV, sys);
+
+  clock.start();
+  newuns(N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI, soil, VG,
+         sc);
+  clock.stop(CHARACTERISTICS);
+
+  clock.start();
+  init0r(NTERM, sys.COEF1);
+  init0r(NTERM, sys.COEF2);
+  init0r(NTERM, sys.COEF3);
+  clock.stop(MATRIX_INIT);
+
+  clock.start();
+  assnew(m, g, pat, soil, sc, h, sys.LMASS, p.TETAF, DELTAT, p.exact_derivative, sys.COEF1, sys.COEF2, sys.COEF3);
+  clock.stop(LOCAL_ASSEMBLY);
+
+  clock.start();
+  rhsnew(N, DELTAT, pat, sys.COEF1, sys.COEF2, h, sys.TNOTI);
+  clock.stop(RHS);
+
+  clock.start();
+  cfmatn(NTERM, p.TETAF, DELTAT, sys.COEF2, sys.COEF3, sys.COEF1);
+  clock.stop(GLOBAL_LHS);
+
+  clock.start();
+  rhsgrv(m, g, soil, sc.CKRWE, sys.TNOTI);
+  vcopyr(N, sys.XT5, sys.TNOTI);
+  bcnew(m.NNOD, p.TETAF, pat, bc, sf, atm, sys);
+  clock.stop(BC);
+
+  clock.start();
+  int ierr = 0;
+  nsyslv(io, p.ISOLV, ch::listing, N, NTERM, sys.NUMDIR, sys.NODDIR.span(sys.NUMDIR), p.ITMXCG, ierr, ITLIN,
+         pat.IA.span(NTERM), pat.JA.span(NTERM), pat.TOPOL.span(N + 1), p.TOLCG, RMIN, sys.COEF1.span(NTERM),
+         sys.COEF2.span(NTERM), sys.COEF3.span(NTERM), sys.SCR.span(11 * N), sys.nsy, sys.PDIFF.span(N),
+         sys.TNOTI.span(N));
+  clock.stop(SOLVER);
+  if (p.ISOLV == 3) stats.IBOT_MIN = sys.nsy.direct.IBOT1;
+  stats.ITLIN_STEP += ITLIN;
+  stats.ITLIN_TOTAL += ITLIN;
+  lsfail = (p.ISOLV == 3 && ierr != 0) || ITLIN > p.ITMXCG ? 1 : 0;
+  // A failed direct solve has no solution: the heads stay as they are.
+  if (p.ISOLV == 3 && ierr != 0) init0r(N, sys.PDIFF);
+  stats.NLSFAIL += lsfail;
+
+  clock.start();
+  double* pn = h.PNEW.data();
+  const double* pd = sys.PDIFF.data();
+  for (int i = 0; i < N; ++i) pn[i] += pd[i];
+  shlnew(m.NNOD, pat, bc, sf, atm, h, sys);
+  clock.stop(RESTORE);
+}
+
+}  // namespace quelm
