@@ -65,6 +65,8 @@ class FreeReader {
   int line_number() const { return line_no_; }
   const std::string& path() const { return path_; }
   const std::string& role() const { return role_; }
+  // The last line taken from the source, as it stands.
+  const std::string& last_line() const { return line_; }
 
   // Stops the run: "input error in the <role> "<path>", line <n>, reading <what>: <problem>".
   [[noreturn]] void fail(std::string_view what, std::string_view problem) const;

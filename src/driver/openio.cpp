@@ -4,9 +4,11 @@
 
 #include <array>
 #include <filesystem>
+#include <vector>
 #include <optional>
 
 #include "common/fatal.hpp"
+#include "common/warning.hpp"
 
 namespace quelm {
 
@@ -130,6 +132,21 @@ void make_output_folders(Channels& io) {
   }
 }
 
+// A name written without quotes ends at its first slash, so a name with a
+// sub-directory is cut short without a word; the line as it stands shows it.
+// The warning waits until the run listing is open.
+std::string unquoted_slash(const std::string& line, const std::string& value, int k) {
+  const std::size_t p = line.find_first_not_of(" \t");
+  if (p == std::string::npos || line[p] == '\'' || line[p] == '"') return {};
+  const std::size_t e = line.find_first_of(" \t,", p);
+  const std::string word = line.substr(p, e == std::string::npos ? std::string::npos : e - p);
+  const std::size_t slash = word.find('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  return std::string("table line ") + std::to_string(k) + " of \"" + table_name + "\" gives " + word +
+         " without quotes: a name ends at its first slash, so it is read as \"" + value +
+         "\"; write '" + word + "' in quotes to keep the whole name";
+}
+
 }  // namespace
 
 void openio(Channels& io) {
@@ -144,6 +161,11 @@ void openio(Channels& io) {
   // "." gives ./name, an empty quoted value gives /name.
   std::string dir;
   rd.read("the directory prefix (table line 0)", dir);
+  std::vector<std::string> warnings;
+  if (std::string w = unquoted_slash(rd.last_line(), dir, 0); !w.empty()) {
+    input_warning(io, w);
+    warnings.push_back(w);
+  }
   const std::string prefix = dir.substr(0, dir.find(' ')) + "/";
 
   constexpr int nlines = iounit::NINPUT + iounit::NOUTPUT;
@@ -153,6 +175,10 @@ void openio(Channels& io) {
                              std::to_string(k) + " of " + std::to_string(nlines) + ")";
     std::string& nm = names[static_cast<std::size_t>(k - 1)];
     rd.read(what, nm);
+    if (std::string w = unquoted_slash(rd.last_line(), trimmed(nm), k); !w.empty()) {
+      input_warning(io, w);  // at once: a name cut short may be the file that cannot be opened
+      warnings.push_back(w);
+    }
     // An unquoted name that begins with a slash ends the read before its
     // first character, which leaves the name empty: the full name would be
     // the directory alone.
@@ -187,6 +213,7 @@ void openio(Channels& io) {
   // Outputs are created or rewritten; "/dev/null" is taken as it is.
   for (int k = iounit::NINPUT + 1; k <= nlines; ++k)
     io.open_output(table_channel(k), full[static_cast<std::size_t>(k)]);
+  for (const std::string& w : warnings) listing_warning(io, w);
 }
 
 void closio(Channels& io) { io.close_all(); }

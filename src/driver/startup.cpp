@@ -11,6 +11,7 @@
 #include "driver/surface_diag.hpp"
 #include "flow/newton.hpp"
 #include "input/datin.hpp"
+#include "input/param_warnings.hpp"
 #include "mesh/mesh3d.hpp"
 #include "mesh/pattern.hpp"
 #include "results/series.hpp"
@@ -196,6 +197,7 @@ void start_up(Channels& io, RunState& s) {
   RunParams& p = s.params;
   Mesh& m = s.mesh;
   datin(io, p, m, s.initial, s.soil, s.dem, s.rn, s.sw);
+  warn_time_parameters(io, p);
 
   // One record per DEM cell; the grid input has no cells, so the file is
   // created empty.

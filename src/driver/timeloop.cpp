@@ -199,6 +199,9 @@ bool time_loop(Channels& io, RunState& s, const StepWatch& watch) {
 void end_of_run(Channels& io, RunState& s, bool ended_early) {
   const RunParams& p = s.params;
   RunControl& rc = s.rc;
+  // NSTEP numbers the step being prepared: a run that accepted none (TMAX
+  // not positive) took no step, and its last snapshot and summary say so.
+  if (s.steps.dt_smallest >= StepStats{}.dt_smallest) rc.NSTEP = 0;
   // A routing-only run wrote its last snapshot in its time loop and has no
   // subsurface summary.
   if (!p.subsurface_active) return;

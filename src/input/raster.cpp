@@ -9,6 +9,7 @@
 #include "capacities.hpp"
 #include "common/check.hpp"
 #include "common/fatal.hpp"
+#include "common/warning.hpp"
 
 namespace quelm {
 
@@ -36,11 +37,19 @@ std::string expand_tabs(const std::string& s) {
 }
 
 template <class T>
-void header_value(FreeReader& rd, const char* what, std::size_t label, T& v) {
+void header_value(Channels& io, FreeReader& rd, const char* what, std::size_t label, T& v) {
   std::string line = rd.read_line(what);
   if (line.size() > 80) line.resize(80);
   line = expand_tabs(line);
   std::string rest = line.size() > label ? line.substr(label) : std::string();
+  // The label is skipped by its width whatever it holds: a value written
+  // against a short label ("south:5000.0") loses its first digits.
+  const std::string skipped = line.substr(0, std::min(label, line.size()));
+  if (skipped.find_first_of("0123456789") != std::string::npos)
+    input_warning(io, "line " + std::to_string(rd.line_number()) + " of the " + rd.role() + " \"" + rd.path() +
+                          "\" is \"" + line + "\": its first " + std::to_string(label) +
+                          " characters are skipped as the label, digits included, and the value is read from \"" +
+                          rest + "\"; put the value after the " + std::to_string(label) + "th character");
   if (rest.find_first_not_of(" \t") == std::string::npos)
     rd.fail(what, "no value after the " + std::to_string(label) + "-character label");
   // Leading empty lines keep the file's line number in a message from the
@@ -66,13 +75,13 @@ void read_rows(FreeReader& rd, const RasterHeader& h, std::vector<T>& row, auto&
 RasterHeader read_raster_header(Channels& io, int channel) {
   FreeReader& rd = io.in(channel);
   RasterHeader h;
-  header_value(rd, "the north edge (raster header line 1)", 7, h.north);
-  header_value(rd, "the south edge (raster header line 2)", 7, h.south);
-  header_value(rd, "the east edge (raster header line 3)", 7, h.east);
-  header_value(rd, "the west edge (raster header line 4)", 7, h.west);
-  header_value(rd, "the number of rows NROW (raster header line 5)", 6, h.NROW);
+  header_value(io, rd, "the north edge (raster header line 1)", 7, h.north);
+  header_value(io, rd, "the south edge (raster header line 2)", 7, h.south);
+  header_value(io, rd, "the east edge (raster header line 3)", 7, h.east);
+  header_value(io, rd, "the west edge (raster header line 4)", 7, h.west);
+  header_value(io, rd, "the number of rows NROW (raster header line 5)", 6, h.NROW);
   check_capacity(io, Capacity::ROWMAX, h.NROW, cap::ROWMAX);
-  header_value(rd, "the number of columns NCOL (raster header line 6)", 6, h.NCOL);
+  header_value(io, rd, "the number of columns NCOL (raster header line 6)", 6, h.NCOL);
   check_capacity(io, Capacity::COLMAX, h.NCOL, cap::COLMAX);
   if (h.NROW < 1 || h.NCOL < 1)
     fatal_error("the raster \"" + rd.path() + "\" has " + std::to_string(h.NROW) + " rows and " +
