@@ -12,6 +12,7 @@
 #include "common/fatal.hpp"
 #include "common/iounit.hpp"
 #include "driver/openio.hpp"
+#include "support/case_run.hpp"
 #include "support/workdir.hpp"
 
 namespace quelm {
@@ -96,7 +97,13 @@ TEST(Openio, DirectoryPrefix) {
     io.write(ch::listing, "x\n");
     closio(io);
     const std::string where = std::string(c.subdir).empty() ? "" : std::string(c.subdir) + "/";
-    EXPECT_EQ(dir.read(where + "out_2"), "x\n");
+    // An unquoted value cut at its slash is taken, with a warning first.
+    const std::string warned = std::string(c.dir_line) == "deck/sub"
+                                   ? " WARNING: table line 0 of \"quelm.fnames\" gives deck/sub without quotes: a name "
+                                     "ends at its first slash, so it is read as \"deck\"; write 'deck/sub' in quotes "
+                                     "to keep the whole name\n"
+                                   : "";
+    EXPECT_EQ(dir.read(where + "out_2"), warned + "x\n");
     EXPECT_TRUE(dir.exists(where + "out_37"));
   }
 }
@@ -166,7 +173,14 @@ TEST(Openio, UnquotedNamesEndAtASlash) {
   io.write(ch::listing, "listing\n");
   io.write(ch::coordinates, "coordinates\n");
   closio(io);
-  EXPECT_EQ(dir.read("listing"), "listing\n");
+  // The two cut names are taken as cut, and the run listing says so first.
+  const std::string listing = dir.read("listing");
+  const std::size_t w1 = listing.find(" WARNING: table line 1 of \"quelm.fnames\" gives in_1/parm without quotes"),
+                    w42 = listing.find(" WARNING: table line 42 of \"quelm.fnames\" gives listing/run.txt without quotes");
+  EXPECT_EQ(w1, 0u) << listing;
+  EXPECT_NE(w42, std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(listing.size() - 8), "listing\n");
+  EXPECT_EQ(test::lines_of(listing).size(), 3u);
   EXPECT_EQ(dir.read("out/coordinates"), "coordinates\n");
 }
 
