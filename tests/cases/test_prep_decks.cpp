@@ -171,6 +171,56 @@ TEST(PrepDecks, VValleyRoutingOnlyPlateauIsRainTimesArea) {
   EXPECT_NEAR(hour_before[1] + hour_before[2], expected, 0.01 * expected);
 }
 
+TEST(PrepDecks, LakeBehindADamPassesTheRainOnOnceFull) {
+  // A V valley with a dam 1 m high across row 16 (lower than the valley's
+  // head, so the lake spills over the dam): the valley behind it is a
+  // depression, and the lakes raster marks the cells the filling raises,
+  // as a survey of the lake would.
+  Grid g = v_valley(25, 19, 0.02, 0.01);
+  const double crest = at(g, 16, 9) + 1.0;
+  for (int c = 0; c < g.ncol; ++c) at(g, 16, c) = std::max(at(g, 16, c), crest);
+  const prep::Flood f = prep::flood_from_edges(g);
+  Grid lakes = blank(25, 19);
+  int lake_cells = 0;
+  for (std::size_t i = 0; i < g.z.size(); ++i)
+    if (f.filled[i] > g.z[i] + 1e-9) lakes.z[i] = 1.0, ++lake_cells;
+  ASSERT_GT(lake_cells, 30);
+  TempDir dir;
+  write_geotiff(dir.file("valley.tif"), g);
+  write_geotiff(dir.file("lakes.tif"), lakes);
+  constexpr double rain = 1.0e-5;
+  const PrepRun p = prep_command(dir, "valley.tif deck --lakes lakes.tif --routing-only --dt 30 --tmax 43200 "
+                                      "--rain 1e-5 --rain-end 1e9");
+  ASSERT_EQ(p.status, 0) << p.err;
+  // One lake, of the surveyed cells, held by one reservoir cell off the lake.
+  int marked = 0;
+  for (const auto& row : deck_raster(dir.file("deck/lakes")))
+    for (const double v : row) marked += v == 1.0;
+  EXPECT_EQ(marked, lake_cells);
+  const std::vector<std::string> res = lines_of(dir.read("deck/reservoir"));
+  ASSERT_FALSE(res.empty());
+  EXPECT_EQ(res[0].substr(0, 1), "1");
+  int reservoir_cells = 0;
+  for (std::size_t k = 1; k < res.size(); ++k) {
+    std::istringstream ls(res[k]);
+    int n = 0, tipo = 0, r = 0;
+    ls >> n >> tipo >> r;
+    reservoir_cells += tipo == 1 && r == 1;
+  }
+  EXPECT_EQ(reservoir_cells, 1);
+  EXPECT_EQ(static_cast<int>(res.size()) - 1, 25 * 19 - lake_cells);  // one record per cell off the lake
+
+  ASSERT_EQ(run_program(dir.file("deck")), 0) << dir.read("deck/listing.txt");
+  const auto q = series_rows(dir.read("deck/celldis.txt"));
+  ASSERT_FALSE(q.empty());
+  // A routing-only run's input falls on the cells off the lakes (the
+  // surface-input file has one value per non-lake cell): at the plateau
+  // the lake, full, passes on all of it.
+  const double expected = rain * (25 * 19 - lake_cells) * 100.0, outlet = q.back()[1] + q.back()[2];
+  std::printf("outlet %.6e m3/s against rain x area %.6e\n", outlet, expected);
+  EXPECT_NEAR(outlet, expected, 0.01 * expected);
+}
+
 TEST(PrepDecks, FractalTerrainRunsCoupledWithTheCatchmentBalanceClosed) {
   TempDir dir;
   write_geotiff(dir.file("fractal.tif"), fractal(500, 10.0, 11));

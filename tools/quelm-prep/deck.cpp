@@ -191,7 +191,13 @@ void write_deck(const DeckInput& in, Report& rep) {
   };
   flag("zone");
   flag("veg");
-  write_raster(dir / "lakes", g, [&](std::string& t, int, int) { t += '0'; });
+  // Lake numbers, and the lake a reservoir cell serves.
+  std::vector<int> lake_of(mask.size(), 0), reservoir_of(mask.size(), 0);
+  for (std::size_t n = 0; n < in.lakes.size(); ++n) {
+    for (const std::int32_t c : in.lakes[n].cells) lake_of[static_cast<std::size_t>(c)] = static_cast<int>(n) + 1;
+    reservoir_of[static_cast<std::size_t>(in.lakes[n].reservoir)] = static_cast<int>(n) + 1;
+  }
+  write_raster(dir / "lakes", g, [&](std::string& t, int r, int c) { t += std::to_string(lake_of[at(r, c)]); });
 
   // The routing rasters.
   int channel_cells = 0;
@@ -254,7 +260,36 @@ void write_deck(const DeckInput& in, Report& rep) {
     seq += '\n';
   }
   write_file(dir / "cellseq", seq);
-  write_file(dir / "reservoir", "0                          NUMRES (no reservoirs)\n");
+  // Reservoirs: one per lake, held by its reservoir cell as a level pool
+  // of the lake's area, whose sill is the lake's surface in the DEM and
+  // whose bottom lies lake_depth below it; it starts full.
+  const bool has_lakes = !in.lakes.empty();
+  if (!has_lakes) {
+    write_file(dir / "reservoir", "0                          NUMRES (no reservoirs)\n");
+  } else {
+    std::string res = std::to_string(in.lakes.size()) + "                          NUMRES (one per lake)\n";
+    for (int r = 0; r < g.nrow; ++r)
+      for (int c = 0; c < g.ncol; ++c) {
+        const std::size_t i = at(r, c);
+        if (!inside(r, c) || lake_of[i]) continue;
+        res += std::to_string(routing_number(g.nrow, r, c)) + " " + (reservoir_of[i] ? "1 " : "0 ") +
+               std::to_string(reservoir_of[i]) + "\n";
+      }
+    write_file(dir / "reservoir", res);
+    std::string chars;
+    for (std::size_t n = 0; n < in.lakes.size(); ++n) {
+      double top = -INFINITY;
+      for (const std::int32_t c : in.lakes[n].cells) top = std::max(top, z[static_cast<std::size_t>(c)] + shift);
+      const double area = static_cast<double>(in.lakes[n].cells.size()) * cell_area, bottom = top - opt.lake_depth;
+      chars += std::to_string(n + 1) + " 3                        reservoir, points of its level-area table\n";
+      chars += num(bottom - 1.0, "%.6f") + " " + num(area, "%.6f") + "\n";
+      chars += num(bottom, "%.6f") + " " + num(area, "%.6f") + "          the bottom\n";
+      chars += num(top + 100.0, "%.6f") + " " + num(area, "%.6f") + "\n";
+      chars += num(top, "%.6f") + "                 sill (the lake's surface)\n";
+      chars += num(top, "%.6f") + "                 initial level (full)\n";
+    }
+    write_file(dir / "reschar", chars);
+  }
   write_file(dir / "empty", "");
 
   // The DEM parameter file.
@@ -309,7 +344,7 @@ void write_deck(const DeckInput& in, Report& rep) {
       {pick("seep"), "seepage-face file"}, {pick("dir"), "Dirichlet file"},
       {pick("neu"), "Neumann file"},      {"dem", "DEM raster"},
       {"demparm", "DEM parameter file"},  {"empty", "lookup-table file"},
-      {"reservoir", "reservoir file"},    {"empty", "reservoir-characteristics file"},
+      {"reservoir", "reservoir file"},    {has_lakes ? "reschar" : "empty", "reservoir-characteristics file"},
       {"lakes", "lakes raster"},          {"zone", "zone raster"},
       {coupled ? "empty" : "surfinp", "surface-input file"}, {"cellseq", "cell-sequence file"}};
   for (int k = 1; k <= 15; ++k) inputs.push_back({"route" + num(k, "%02.0f"), "routing raster " + std::to_string(k)});
@@ -356,6 +391,7 @@ void write_deck(const DeckInput& in, Report& rep) {
   rep.NROW = g.nrow, rep.NCOL = g.ncol, rep.NCELL = static_cast<int>(net.sequence.size());
   rep.cell = g.cell, rep.aggregate = in.k, rep.outlet_routing = qoutcel;
   rep.area_m2 = rep.NCELL * cell_area, rep.channel_cells = channel_cells, rep.dropped = net.dropped;
+  rep.NUMRES = static_cast<int>(in.lakes.size());
   std::vector<std::uint8_t> corner(static_cast<std::size_t>(g.nrow + 1) * (g.ncol + 1), 0);
   for (int r = 0; r < g.nrow; ++r)
     for (int c = 0; c < g.ncol; ++c)
@@ -404,6 +440,17 @@ void write_deck(const DeckInput& in, Report& rep) {
      << "The deck: " << g.nrow << " x " << g.ncol << " raster of " << num(g.cell) << " m cells, " << rep.NCELL
      << " catchment cells (" << num(rep.area_m2 / 1e6, "%.6g") << " km2), " << rep.NNOD << " surface nodes, outlet"
      << " routing number " << qoutcel << " (the `QOUTCEL` of `parm`).\n";
+  if (has_lakes) {
+    md << "\nLakes from `" << opt.lakes << "`: " << in.lakes.size() << ", each a reservoir (`reservoir`, `reschar`)"
+       << " held by the cell it spills into, a level pool of the lake's area, sill at the lake's surface, bottom "
+       << num(opt.lake_depth) << " m below, full at the start; the lake's cells drain through it to that cell:";
+    for (std::size_t n = 0; n < in.lakes.size(); ++n) {
+      const int rc = in.lakes[n].reservoir;
+      md << (n ? "," : "") << " lake " << n + 1 << " " << in.lakes[n].cells.size() << " cells, reservoir cell "
+         << routing_number(g.nrow, rc / g.ncol, rc % g.ncol);
+    }
+    md << ".\n";
+  }
   if (shift != 0.0) md << "Every elevation was raised by " << num(shift) << " so that none is 0 (0 means outside).\n";
   md << "\nRouting parameters: channel Ks " << num(rp.channel_ks) << ", width " << num(rp.channel_width)
      << " m (exponent " << num(rp.channel_width_exp) << "), exponents " << num(rp.channel_hgexp1) << " "

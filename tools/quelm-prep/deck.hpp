@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "prep.hpp"
 #include "terrain.hpp"
@@ -24,6 +25,8 @@ struct DeckInput {
   const std::string& srs;      // name of the DEM's coordinate system ("" unknown)
   std::int64_t source_outlet;  // the outlet in the DEM
   int k;                       // aggregation
+  const std::vector<std::uint8_t>& lake;  // lake cells of the clipped grid (empty: none)
+  const std::vector<Lake>& lakes;         // each with its reservoir cell
 };
 
 // Writes every file into opt.out (made when missing) and fills the deck's

@@ -26,6 +26,8 @@ metres, square cells) and writes a complete quelm deck into DECK_DIR.
   --layers N            layers of the 3-D mesh (default 3)
   --depth D             depth of the mesh below the surface in m (default 2)
   --water-table D       initial water-table depth in m (default 0.5)
+  --lakes FILE          raster on the DEM's grid, nonzero on lake cells: each connected group is a lake
+  --lake-depth D        depth of a lake's pool below its surface in m (default 2)
   --template DIR        parm, soil, ic, atm, surfinp files replacing the built-in templates
                         (@TMAX@, @QOUTCEL@, @RAIN@, @RAIN_END@, @PRINT_TIMES@, @DT@, @WATER_TABLE@ and
                         @MATERIALS@ are replaced by the run's values)
@@ -89,6 +91,11 @@ int main(int argc, char** argv) {
         opt.depth = number("--depth", value());
       } else if (a == "--water-table") {
         opt.water_table = number("--water-table", value());
+      } else if (a == "--lakes") {
+        opt.lakes = value();
+      } else if (a == "--lake-depth") {
+        opt.lake_depth = number("--lake-depth", value());
+        if (!(opt.lake_depth > 0.0)) throw PrepError("--lake-depth needs a positive depth");
       } else if (a == "--template") {
         opt.template_dir = value();
       } else if (!a.empty() && a[0] == '-') {

@@ -112,6 +112,34 @@ Grid read_dem(const std::string& path, std::string& srs_name) {
   return g;
 }
 
+// A lake raster: the DEM's grid, nonzero (and not no-data) on lake cells.
+std::vector<std::uint8_t> read_lakes(const std::string& path, const Grid& dem) {
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  CPLPopErrorHandler();
+  if (!ds) throw PrepError("cannot read the lakes raster " + path + ": " + CPLGetLastErrorMsg());
+  double gt[6];
+  const bool same = ds->GetGeoTransform(gt) == CE_None && ds->GetRasterXSize() == dem.ncol &&
+                    ds->GetRasterYSize() == dem.nrow && std::fabs(gt[0] - dem.west) < 1e-6 * dem.cell &&
+                    std::fabs(gt[3] - dem.north) < 1e-6 * dem.cell && std::fabs(gt[1] - dem.cell) < 1e-6 * dem.cell &&
+                    std::fabs(-gt[5] - dem.cell) < 1e-6 * dem.cell && gt[2] == 0.0 && gt[4] == 0.0;
+  if (!same)
+    throw PrepError("the lakes raster " + path + " is not on the grid of the DEM (" + std::to_string(dem.nrow) + " x " +
+                    std::to_string(dem.ncol) + " cells of " + num(dem.cell) + " m from x " + num(dem.west, "%.3f") +
+                    ", y " + num(dem.north, "%.3f") + "); put it on that grid with gdalwarp -te and -tr, or make it "
+                    "from a lake polygon with gdal_rasterize -burn 1 on a copy of the DEM");
+  std::vector<double> v(static_cast<std::size_t>(dem.size()));
+  GDALRasterBand* band = ds->GetRasterBand(1);
+  if (band->RasterIO(GF_Read, 0, 0, dem.ncol, dem.nrow, v.data(), dem.ncol, dem.nrow, GDT_Float64, 0, 0) != CE_None)
+    throw PrepError("cannot read the values of the lakes raster " + path);
+  int has_nodata = 0;
+  const double nodata = band->GetNoDataValue(&has_nodata);
+  std::vector<std::uint8_t> lake(v.size(), 0);
+  for (std::size_t i = 0; i < v.size(); ++i)
+    lake[i] = std::isfinite(v[i]) && !(has_nodata && v[i] == nodata) && v[i] != 0.0;
+  return lake;
+}
+
 // The outlet: the given point (snapped to the cell of highest contributing
 // area within the snap distance) or the lowest cell on the edge of the data.
 std::int64_t find_outlet(const Options& opt, const Grid& g, const Flood& f, const std::vector<double>& area) {
@@ -206,7 +234,7 @@ void check_no_data_inside(const Grid& g, const std::vector<std::uint8_t>& mask) 
 
 // The sizes of the deck against the capacities of this build.
 struct Sizes {
-  long long NROW, NCOL, NCELL, NNOD, NTRI, NSTR, N, NT, NN1;
+  long long NROW, NCOL, NCELL, NNOD, NTRI, NSTR, N, NT, NN1, NUMRES;
 };
 
 void check_capacities(const Sizes& s, bool coupled, int k) {
@@ -227,6 +255,7 @@ void check_capacities(const Sizes& s, bool coupled, int k) {
       {"N", coupled ? s.N : 0, "NMAX", cap::NMAX, large::NMAX, "3-D nodes"},
       {"NT", coupled ? s.NT : 0, "NTEMAX", cap::NTEMAX, large::NTEMAX, "tetrahedra"},
       {"N*N1", coupled ? s.NN1 : 0, "MAXJA", cap::MAXJA, large::MAXJA, "matrix pattern slots"},
+      {"NUMRES", s.NUMRES, "MAXRES", cap::MAXRES, large::MAXRES, "lakes"},
   };
   for (const Row& r : rows) {
     if (r.value <= r.limit) continue;
@@ -361,7 +390,7 @@ Report run_prep(Options opt) {
   if (k == 0) {
     for (k = 1;; ++k) {
       c = clip_and_aggregate(g, f.filled, mask, outlet, k);
-      if (fits(deck_sizes(c, opt.nstr), coupled)) break;
+      if (fits(deck_sizes(c, opt.nstr), coupled)) break;  // the lakes' count does not shrink
       if (c.grid.nrow <= 1 && c.grid.ncol <= 1) break;
     }
   } else {
@@ -375,10 +404,21 @@ Report run_prep(Options opt) {
                     std::to_string(outlet % g.ncol + 1) +
                     ") is a single cell" + (k > 1 ? " after aggregation" : "") +
                     "; give the outlet with --outlet X Y and a --snap distance that reaches the stream");
-  check_capacities(deck_sizes(c, opt.nstr), coupled, k);
+  std::vector<std::uint8_t> lake;
+  std::vector<Lake> lakes;
+  if (!opt.lakes.empty()) {
+    lake = aggregate_flags(g, read_lakes(opt.lakes, g), mask, c, k);
+    if (lake[static_cast<std::size_t>(c.outlet)])
+      throw PrepError("the outlet lies in a lake of " + opt.lakes + "; give an outlet downstream of the lake");
+    lakes = route_lakes(c.grid, c.mask, lake, net, c.outlet);
+    if (net.sequence.empty()) throw PrepError("the lakes of " + opt.lakes + " leave the network without an order");
+  }
+  Sizes sizes = deck_sizes(c, opt.nstr);
+  sizes.NUMRES = static_cast<long long>(lakes.size());
+  check_capacities(sizes, coupled, k);
   sw.lap("network");
 
-  DeckInput in{opt, g, c, net, srs_name, outlet, k};
+  DeckInput in{opt, g, c, net, srs_name, outlet, k, lake, lakes};
   write_deck(in, rep);
   sw.lap("writing");
   rep.aggregate = k;

@@ -51,6 +51,8 @@ struct Options {
   double depth = 2.0;        // mesh depth below the surface (m)
   double water_table = 0.5;  // initial water-table depth below the surface (m)
   std::string template_dir;  // parm, soil, ic, atm, surfinp templates that replace the built-in ones
+  std::string lakes;         // raster of the DEM's grid, nonzero on lake cells ("" none)
+  double lake_depth = 2.0;   // depth of a lake's pool below its surface (m)
 };
 
 struct StageTime {
@@ -65,6 +67,7 @@ struct Report {
   int outlet_routing = 0;     // routing number of the outlet in the deck
   double area_m2 = 0.0;       // catchment area of the deck
   int channel_cells = 0;
+  int NUMRES = 0;             // lakes, each a reservoir
   std::int64_t dropped = 0;   // cells of the clipped catchment cut off by aggregation
   double datum_shift = 0.0;   // added to every elevation so none is 0
   std::vector<StageTime> stages;

@@ -15,6 +15,14 @@ int direction_code(int d) { return 5 + 3 * kColStep[d] - kRowStep[d]; }
 
 namespace {
 
+std::size_t target_of(const Grid& g, std::size_t c, int d) {
+  return c + static_cast<std::ptrdiff_t>(kRowStep[d]) * g.ncol + kColStep[d];
+}
+
+}  // namespace
+
+namespace {
+
 struct Entry {
   double z;
   std::uint32_t seq;  // arrival order: cells at one level leave in the order they came
@@ -313,6 +321,109 @@ Network build_network(Grid& g, std::vector<std::uint8_t>& mask, std::int64_t out
   net.area = contributing_area(g, net.flood, net.flow);
   net.sequence = topological_order(g, mask, net.flow);
   return net;
+}
+
+std::vector<Lake> route_lakes(const Grid& g, const std::vector<std::uint8_t>& mask, std::vector<std::uint8_t>& lake,
+                              Network& net, std::int64_t outlet) {
+  const int ncol = g.ncol;
+  for (std::size_t i = 0; i < lake.size(); ++i) lake[i] = lake[i] && mask[i];
+  // Lake numbers by 8-connected groups.
+  std::vector<std::int32_t> id(lake.size(), -1);
+  std::vector<Lake> lakes;
+  std::vector<std::int32_t> stack;
+  for (std::size_t i = 0; i < lake.size(); ++i) {
+    if (!lake[i] || id[i] >= 0) continue;
+    const std::int32_t n = static_cast<std::int32_t>(lakes.size());
+    lakes.emplace_back();
+    id[i] = n;
+    stack.assign(1, static_cast<std::int32_t>(i));
+    while (!stack.empty()) {
+      const std::int32_t c = stack.back();
+      stack.pop_back();
+      lakes[static_cast<std::size_t>(n)].cells.push_back(c);
+      for (int d = 0; d < 8; ++d) {
+        const int r = c / ncol + kRowStep[d], col = c % ncol + kColStep[d];
+        if (r < 0 || r >= g.nrow || col < 0 || col >= ncol) continue;
+        const std::size_t j = static_cast<std::size_t>(r) * ncol + col;
+        if (lake[j] && id[j] < 0) id[j] = n, stack.push_back(static_cast<std::int32_t>(j));
+      }
+    }
+  }
+  if (lakes.empty()) return lakes;
+  // The reservoir cell of each lake: the flood parent of its first cell flooded.
+  for (const std::int32_t c : net.flood.order) {
+    const std::int32_t n = id[static_cast<std::size_t>(c)];
+    if (n < 0 || lakes[static_cast<std::size_t>(n)].reservoir >= 0) continue;
+    const int p = net.flood.parent[static_cast<std::size_t>(c)];
+    if (p == kNoDir) continue;  // the outlet itself: refused by the caller
+    lakes[static_cast<std::size_t>(n)].reservoir = c + kRowStep[p] * ncol + kColStep[p];
+  }
+  // Shortest paths through each lake to its reservoir cell.
+  const double d1 = g.cell, d2 = g.cell * std::numbers::sqrt2;
+  const std::vector<double>& z = net.flood.filled;
+  std::vector<std::uint8_t> reached(lake.size(), 0);
+  for (std::size_t n = 0; n < lakes.size(); ++n) {
+    Lake& L = lakes[n];
+    if (L.reservoir < 0) continue;
+    std::vector<std::int32_t> front(1, L.reservoir);
+    for (std::size_t head = 0; head < front.size(); ++head) {
+      const std::int32_t c = front[head];
+      for (int d = 0; d < 8; ++d) {
+        const int r = c / ncol + kRowStep[d], col = c % ncol + kColStep[d];
+        if (r < 0 || r >= g.nrow || col < 0 || col >= ncol) continue;
+        const std::size_t j = static_cast<std::size_t>(r) * ncol + col;
+        if (id[j] != static_cast<std::int32_t>(n)) continue;
+        if (reached[j]) continue;
+        reached[j] = 1;
+        Outflow& o = net.flow[j];
+        const int back = (d + 4) % 8;
+        const double drop = std::max(0.0, z[j] - z[static_cast<std::size_t>(c)]);
+        o = Outflow{};
+        if (back % 2 == 0) {
+          o.card_frac = 1.0f, o.card_dir = static_cast<std::int8_t>(back), o.slope = static_cast<float>(drop / d1);
+        } else {
+          o.diag_frac = 1.0f, o.diag_dir = static_cast<std::int8_t>(back), o.slope = static_cast<float>(drop / d2);
+        }
+        front.push_back(static_cast<std::int32_t>(j));
+      }
+    }
+    // The reservoir cell routes its pool's outflow along one part.
+    if (L.reservoir != outlet) {
+      Outflow& o = net.flow[static_cast<std::size_t>(L.reservoir)];
+      if (o.card_frac >= o.diag_frac) {
+        o.card_frac = 1.0f, o.diag_frac = 0.0f, o.diag_dir = kNoDir;
+      } else {
+        o.diag_frac = 1.0f, o.card_frac = 0.0f, o.card_dir = kNoDir;
+      }
+    }
+  }
+  net.sequence = topological_order(g, mask, net.flow);
+  std::fill(net.area.begin(), net.area.end(), 0.0);
+  for (const std::int32_t c : net.sequence) net.area[static_cast<std::size_t>(c)] += 1.0;
+  for (const std::int32_t ci : net.sequence) {
+    const std::size_t c = static_cast<std::size_t>(ci);
+    const Outflow& o = net.flow[c];
+    if (o.card_frac > 0.0f) net.area[target_of(g, c, o.card_dir)] += net.area[c] * o.card_frac;
+    if (o.diag_frac > 0.0f) net.area[target_of(g, c, o.diag_dir)] += net.area[c] * o.diag_frac;
+  }
+  return lakes;
+}
+
+std::vector<std::uint8_t> aggregate_flags(const Grid& g, const std::vector<std::uint8_t>& flags,
+                                          const std::vector<std::uint8_t>& mask, const Clipped& c, int k) {
+  const Grid& cg = c.grid;
+  std::vector<int> in(static_cast<std::size_t>(cg.size()), 0), flagged(in.size(), 0);
+  for (int r = c.row0; r < std::min(g.nrow, c.row0 + cg.nrow * k); ++r)
+    for (int col = c.col0; col < std::min(g.ncol, c.col0 + cg.ncol * k); ++col) {
+      const std::size_t i = static_cast<std::size_t>(r) * g.ncol + col;
+      if (!mask[i]) continue;
+      const std::size_t b = static_cast<std::size_t>((r - c.row0) / k) * cg.ncol + (col - c.col0) / k;
+      ++in[b];
+      flagged[b] += flags[i] != 0;
+    }
+  std::vector<std::uint8_t> out(in.size(), 0);
+  for (std::size_t b = 0; b < out.size(); ++b) out[b] = c.mask[b] && in[b] > 0 && 2 * flagged[b] >= in[b];
+  return out;
 }
 
 }  // namespace quelm::prep

@@ -108,6 +108,26 @@ struct Network {
 };
 Network build_network(Grid& g, std::vector<std::uint8_t>& mask, std::int64_t outlet);
 
+// Lakes of a network.  Each 8-connected group of lake cells of the mask is
+// one lake; it drains into one cell off the lake, its reservoir cell: the
+// cell from which the flood from the outlet entered the lake (its spill
+// point).  Every lake cell drains along a shortest path through the lake
+// to the reservoir cell, which routes all its water along one part (its
+// larger one); the sequence and areas of net are rebuilt.  lake is cleared
+// outside the mask.  The outlet must not be a lake cell.
+struct Lake {
+  std::vector<std::int32_t> cells;
+  std::int32_t reservoir = -1;
+};
+std::vector<Lake> route_lakes(const Grid& g, const std::vector<std::uint8_t>& mask, std::vector<std::uint8_t>& lake,
+                              Network& net, std::int64_t outlet);
+
+// A flag raster of the source (lake cells) on the cells of a clipped and
+// aggregated catchment: a coarse cell is flagged when at least half of its
+// catchment cells are.
+std::vector<std::uint8_t> aggregate_flags(const Grid& g, const std::vector<std::uint8_t>& flags,
+                                          const std::vector<std::uint8_t>& mask, const Clipped& c, int k);
+
 // The cells of mask ordered so that every cell comes after all cells that
 // drain into it (Kahn's topological sort of the network).  Empty when the
 // network has a cycle or a part leads outside mask.
