@@ -23,6 +23,7 @@
 #include "input/surface_input.hpp"
 #include "mesh/mesh.hpp"
 #include "surface/routing_state.hpp"
+#include "transport/transport.hpp"
 
 namespace quelm {
 
@@ -63,6 +64,9 @@ struct RunState {
   Seepage sf;
   AtmosphericState atm;
   Nudging nud;
+
+  // solute transport and the element faces (also for face fluxes alone)
+  TransportState tr;
 
   // outputs and accounting
   IArray1 SATSUR;  // surface saturation flag 1..NNOD (detout)

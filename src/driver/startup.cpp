@@ -9,6 +9,7 @@
 #include "common/format.hpp"
 #include "driver/routing_run.hpp"
 #include "driver/surface_diag.hpp"
+#include "driver/transport_run.hpp"
 #include "flow/newton.hpp"
 #include "input/datin.hpp"
 #include "input/param_warnings.hpp"
@@ -172,7 +173,7 @@ DetoutInput detout_input(const RunState& s, bool initial) {
   d.PNODI = &s.materials.PNODI;
   d.RECNOD = &s.RECNOD;
   d.QTRANIE = &s.sys.QTRANIE;
-  d.CONC = nullptr;
+  d.CONC = s.params.transport_active ? (initial ? &s.tr.CNOLD : &s.tr.CNNEW) : nullptr;
   return d;
 }
 
@@ -207,9 +208,9 @@ void start_up(Channels& io, RunState& s) {
     return;
   }
 
+  transport_input(io, s);
   grdsys(io, p, m, s.geometry);
-  if (p.IVELREC != 0)
-    fatal_error("element faces and face fluxes (IVELREC /= 0) are not available in this build; set IVELREC to 0");
+  if (faces_needed(p)) faces_startup(io, s);
   build_pattern(io, p, m, s.pattern);
 
   refuse_missing_features(p, s.soil);
@@ -218,7 +219,8 @@ void start_up(Channels& io, RunState& s) {
 
   // Initial state, with the two series steps of the output library.
   inital(io, InitialState{p, m, s.geometry, s.soil, s.initial, s.materials, s.vg_rec, s.sc, s.heads, s.sys, s.pr,
-                          s.sf, s.atm, s.nud, s.st, s.rc, s.dem.NCELL, s.dem.DELTA_X, s.dem.DELTA_Y});
+                          s.sf, s.atm, s.nud, s.st, s.rc, s.dem.NCELL, s.dem.DELTA_X, s.dem.DELTA_Y,
+                          p.transport_active ? &s.tr.tp.DECAY : nullptr, p.transport_active ? &s.tr.tp.KD : nullptr});
   write_diagnostics_header(io, p.routing_active, m.NNOD, s.dem.NCELL, s.rc.AREATOT);
   mbinit(io, s.mb, m.NNOD, s.atm.IFATM, s.atm.ATMACT, s.pr.NQ, s.pr.NEUVAL);
 
@@ -229,9 +231,12 @@ void start_up(Channels& io, RunState& s) {
   s.mb.STORE2 = s.mb.VOLINI;
   s.sc.CKRWP = s.sc.CKRW;
 
-  if (p.IPRT > 1) velocities(s);
+  // The velocities: for the outputs, and for the faces of transport or
+  // face fluxes whatever the output level.
+  if (p.IPRT > 1 || faces_needed(p)) velocities(s);
   conductivities(s);
   initial_free_drainage(s);
+  transport_initial(io, s);
 
   recharge(m.NNOD, m.NSTR, s.heads.PNEW, s.vel.WNOD, s.geometry.ARENOD, s.rc.DELTAT, true, s.RECNOD, s.mb);
   if (p.IPRT > 3) {
@@ -249,6 +254,7 @@ void start_up(Channels& io, RunState& s) {
   }
   if (p.routing_active) surface_snapshot(io, s.sw, 0, 0.0);
   vtk_snapshot(io, s, VTK_INITIAL, 0.0);
+  solute_snapshot(io, s, VTK_INITIAL, 0.0, 0);
 
   capacity_check(io, s);
 

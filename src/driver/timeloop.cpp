@@ -12,6 +12,7 @@
 #include "driver/surface_diag.hpp"
 #include "driver/surface_steps.hpp"
 #include "driver/timestep.hpp"
+#include "driver/transport_run.hpp"
 #include "results/detout.hpp"
 #include "results/series.hpp"
 #include "results/summary.hpp"
@@ -53,6 +54,7 @@ void new_step_conditions(Channels& io, RunState& s) {
   else
     switch_old(m.NNOD, s.soil.chord_rec.PMIN, s.heads.PNEW, s.atm);
   nudnxt(io, rc.TIME, s.nud);
+  transport_new_step(io, s);
 }
 
 // Attempts of the step until one is accepted (converged, or failed for good).
@@ -100,6 +102,7 @@ void attempts(Channels& io, RunState& s) {
     if (p.routing_active) coupled_backstep(s);
     bkstep(io, s);
     neumann(m, s.geometry.ARENOD, s.pr.neu_store, s.sc.CKRWP, s.KZNOD, neumann_outputs(s.pr));
+    transport_after_backstep(io, s);
   }
 }
 
@@ -120,13 +123,16 @@ void accepted(Channels& io, RunState& s) {
   mb.STORE1 = mb.STORE2;
   storcal(m.N, mb.STORE2, s.storage_change_sum, mb.DSTORE, s.sc.SW, s.materials.PNODI, g.VOLNOD);
 
-  // Velocities, balance blocks and the balance record; the current fluxes
-  // become the previous ones.
-  if (p.IPRT > 1) velocities(s);
+  // Velocities (for the outputs, the faces of transport and the face
+  // fluxes), the face types and vectors of the step, balance blocks and the
+  // balance record; the current fluxes become the previous ones.
+  if (p.IPRT > 1 || faces_needed(p)) velocities(s);
+  face_fluxes_of_step(s);
   const StepRecord rec{rc.NSTEP, rc.DELTAT, rc.TIME, rc.ITER, p.ITUNS};
   accumulate_step(mb);
   write_balance_blocks(io, mb, s.sf.NSF);
   write_balance_record(io, rec, s.st, mb);
+  transport_stage(io, s);
   shift_fluxes(mb);
   for (int k = 1; k <= s.pr.NDIR; ++k) s.fluxes.QPOLD(k) = s.fluxes.QPNEW(k);
   sfaccept(s.sf, s.step.seepage_nochange, s.st.SFFLAG);
@@ -152,6 +158,7 @@ void accepted(Channels& io, RunState& s) {
     detout(io, detout_input(s, false), s.SATSUR);
     if (p.routing_active) surface_snapshot(io, s.sw, rc.NSTEP, rc.TIME);
     vtk_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME);
+    solute_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME, rc.KPRT);
     ++rc.KPRT;
   }
 
@@ -212,6 +219,7 @@ void end_of_run(Channels& io, RunState& s, bool ended_early) {
   // its routing ran.
   if (p.routing_active) final_surface_snapshot(io, s.sw, s.cs.routed, rc.NSTEP, rc.TIME);
   vtk_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME);
+  solute_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME, rc.KPRT);
   write_diagnostics_closing(io, s.st, s.mb, p.ITUNS, rc.AREATOT);
 
   s.st.DTSMAX = s.steps.dt_largest;

@@ -270,8 +270,6 @@ void datin(Channels& io, RunParams& p, Mesh& m, InitialInput& ic, SoilInput& soi
 
   io.put(ch::listing, echo_sizes, m.N, m.NT);
   p.transport_active = p.TRAFLAG == 1;
-  if (p.transport_active)
-    fatal_error("solute transport (TRAFLAG = 1) is not available in this build; set TRAFLAG to 0");
 }
 
 }  // namespace quelm

@@ -188,8 +188,11 @@ void inital(Channels& io, InitialState s) {
 
   // 14. The time-series headers and accumulators (mbinit) are the caller's.
 
-  // 15. Material properties (no transport: decay rate and KD zero).
-  tpnodi(io, m, s.soil, RArray2{}, RArray2{}, s.mat, s.VG);
+  // 15. Material properties (without transport: decay rate and KD zero).
+  if (s.DECAY != nullptr && s.KD != nullptr)
+    tpnodi(io, m, s.soil, *s.DECAY, *s.KD, s.mat, s.VG);
+  else
+    tpnodi(io, m, s.soil, RArray2{}, RArray2{}, s.mat, s.VG);
 
   // 16. Derived curve parameters and tangent slopes.
   chord_from_params(p, s.soil.chord_rec);

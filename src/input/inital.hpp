@@ -66,6 +66,10 @@ struct InitialState {
   // of the catchment echo.
   int NCELL = 0;
   double DELTA_X = 0.0, DELTA_Y = 0.0;
+  // With transport: the decay rates and KD per (layer, zone) of the
+  // transport parameter file; null without (zeros).
+  const RArray2* DECAY = nullptr;
+  const RArray2* KD = nullptr;
 };
 
 // The initial state, in this order: the hydrostatic heads (INDP 2, 3, 4);

@@ -2,14 +2,15 @@
 """Reads a VTK snapshot of quelm with VTK's own legacy reader and checks it.
 
     check_vtk.py FILE --points N --cells NT --pressure P1,P2,... [--time T]
-                 [--arrays NAME,...] [--rtol R] [--writer PROGRAM --workdir DIR]
+                 [--arrays NAME,...] [--rtol R] [--scalar NAME] [--writer PROGRAM --workdir DIR]
 
 With --writer the program is first run as `PROGRAM DIR` to write FILE
 (a path relative to DIR).  The file must load without errors, hold N points
 and NT cells, all tetrahedra with point numbers inside 0..N-1, the point
 array "pressure" equal to the given values (the files declare their arrays
 "float", so to single precision, or to the relative tolerance R when the
-values come from a file printed to fewer digits), and, when given, the field TIME and the
+values come from a file printed to fewer digits; --scalar names another point
+array to compare instead), and, when given, the field TIME and the
 named point or cell arrays.  Without the python3 `vtk` module (Debian:
 python3-vtk9) the check prints a skip notice and succeeds.
 """
@@ -31,6 +32,7 @@ def main():
     ap.add_argument("--points", type=int, required=True)
     ap.add_argument("--cells", type=int, required=True)
     ap.add_argument("--pressure", required=True, help="comma-separated values, node order")
+    ap.add_argument("--scalar", default="pressure", help="the point array the --pressure values are compared with")
     ap.add_argument("--time", type=float)
     ap.add_argument("--arrays", default="", help="further arrays that must be present")
     ap.add_argument("--rtol", type=float, default=2e-7, help="relative tolerance of the pressures")
@@ -84,16 +86,16 @@ def main():
             break
 
     want = [float(v) for v in a.pressure.split(",")]
-    pressure = grid.GetPointData().GetArray("pressure")
+    pressure = grid.GetPointData().GetArray(a.scalar)
     if pressure is None:
-        fails.append("no point array 'pressure'")
+        fails.append(f"no point array '{a.scalar}'")
     else:
         got = [pressure.GetValue(i) for i in range(pressure.GetNumberOfTuples())]
         if len(got) != len(want):
             fails.append(f"{len(got)} pressure values, expected {len(want)}")
         for i, (g, w) in enumerate(zip(got, want)):
             if not close(g, w, rel=a.rtol):
-                fails.append(f"pressure of point {i}: {g!r}, expected {w!r}")
+                fails.append(f"{a.scalar} of point {i}: {g!r}, expected {w!r}")
 
     if a.time is not None:
         tarr = grid.GetFieldData().GetArray("TIME")

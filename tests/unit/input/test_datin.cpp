@@ -165,17 +165,12 @@ TEST(Datin, LakeWithoutItsReservoirIsRefused) {
   }
 }
 
-TEST(Datin, TransportIsRefusedAfterTheInputEcho) {
+TEST(Datin, TransportIsSwitchedOnByTraflag) {
   InputDeck d;
   open_deck(d, parameter_text(0, 1, lists_ok));
   Outcome o;
-  try {
-    datin(d.io(), o.p, o.m, o.ic, o.soil, o.dem, o.rn, o.sw);
-    FAIL() << "no stop";
-  } catch (const RunStop& s) {
-    EXPECT_EQ(s.status(), RUN_FATAL);
-    EXPECT_NE(s.reason().find("transport"), std::string::npos) << s.reason();
-  }
+  datin(d.io(), o.p, o.m, o.ic, o.soil, o.dem, o.rn, o.sw);
+  EXPECT_TRUE(o.p.transport_active);
   EXPECT_NE(d.listing().find("NT    (# OF TETRAHEDRA IN 3-D MESH)"), std::string::npos);
 }
 

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Writes the decks of the solute column cases next to this script.
+
+Every deck is a thin saturated column of one sand (Ks 0.1 m/d, porosity 0.4,
+no elastic storage), 2 m long, in 3-D: a 1 x 1 m square over NSTR layers
+(vertical) or a strip of width h over one layer of thickness h (horizontal).
+Units m and d.
+
+  ob_vertical_*      steady downward Darcy flux 0.1 between prescribed heads
+                     (1 m at the top and the base), the top nodes held at
+                     c = 1 by the transport Dirichlet file, ALPHAL 0.01,
+                     DIFFUS 0: the Ogata-Banks problem.
+  ob_horizontal      the same along x (total heads 3 at x = 0, 1 at x = 2), the
+                     x = 0 nodes held at c = 1; IPRT 2 and VTK files.
+  diffusion_*        a still, hydrostatic column (the base held at its
+                     hydrostatic head, nothing else open), the top nodes held
+                     at c = 1, DIFFUS 0.01, no dispersivity.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+FNAMES_IN = ["parm", "grid", "empty", "soil", "ic", "atm", "seep", "dir", "neu"] + ["empty"] * 24 + ["nud"] + \
+    ["empty"] * 2 + ["tpar", "cini", "catm", "cdir"]
+FNAMES_OUT = ["'/dev/null'", "listing.txt", "coords.txt", "convergence.txt", "balance.txt", "profile.txt",
+              "atmflux.txt", "bndflux.txt", "surfflag.txt", "seeplog.txt", "heads.txt", "nodvel.txt",
+              "nodsat.txt", "'/dev/null'", "elvel.txt", "surfhead.txt", "satflag.txt", "surfsat.txt",
+              "dirlog.txt", "neulog.txt", "seepvol.txt", "dirvol.txt", "neuvol.txt", "cumvol.txt",
+              "'/dev/null'", "celldis.txt", "ponding.txt", "diagnostics.txt", "surfrec.txt", "nudhyd.txt",
+              "nudsmc.txt", "wtable.txt", "solbal.txt", "solzone.txt", "peat.txt", "'/dev/null'",
+              "'/dev/null'"]
+
+
+def write(out, name, text):
+    with open(os.path.join(out, name), "w") as f:
+        f.write(text)
+
+
+def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13):
+    times = " ".join(str(t) for t in tprint)
+    return f"""0 0 1                      IPRT1 unused TRAFLAG (transport)
+0 0.0 0                    ISIMGR (grid input) PONDH_MIN IVELREC
+0 1.0E-2                   KSLOPE TOLKSL
+-1.0 -0.5 -2.0 -0.25       PKRL PKRR PSEL PSER
+-3.0 -2.0 -1.0 0.0         PDSE1L PDSE1R PDSE2L PDSE2R
+0 0 0                      ISFONE ISFCVG DUPUIT
+1.0 1 1                    TETAF LUMP IOPT (Picard)
+0 1.0                      NLRELX OMEGA
+0 1.0E-9 1.0E-9 1.0E+9     L2NORM TOLUNS TOLSWI ERNLMX
+30 8 16                    ITUNS ITUNS1 ITUNS2
+0 1000 {tolcg}           ISOLV ITMXCG TOLCG (also the dispersion solve's)
+{dt} {dt} {dt} {tmax}      DELTAT DTMIN DTMAX TMAX (fixed step)
+0.0 1.0 0.0 0.5            DTMAGA DTMAGM DTREDS DTREDM
+{iprt} {vtk} {len(tprint)} {times}    IPRT VTKFLAG NPRT TIMPRT
+1 1                        NUMVP NODVP (profile below surface node 1)
+0                          NR
+0                          NQOUT
+"""
+
+
+def soil(nstr, zroot=0.5):
+    head = f"""-100.0                     PMIN
+0 0.0                      IPEAT FEDTRA
+0.02 0.5                   CBETA0 CANG
+-0.01 -5.0 -50.0 {zroot} 1.0 0.2  FEDWET FEDOPT FEDWLT ZROOT FEDDIS FEDCMP
+0                          IVGHU (van Genuchten)
+1.5 2.0 0.5 -0.3 0.05      HUALFA HUBETA HUGAMA HUPSIA HUSWR
+3.0                        HUN
+-1.0 0.25                  HUA HUB
+0.5 0.08 -0.2              BCBETA BCRMC BCPSAT
+"""
+    return head + "".join(f"0.1 0.1 0.1 0.0 0.40 2.0 0.05 -0.5   layer {k + 1}\n" for k in range(nstr))
+
+
+def tpar(nstr, iadv, irec, istenc, alphal, diffus, cflmax=1.0):
+    rows = "".join(f"{alphal} 0.0 0.0 0.0      ALPHAL ALPHAT KD decay, layer {k + 1}\n" for k in range(nstr))
+    return f"""1.0 0 1            TETAT LUMPT NDISP
+0 3 2000 0 1       iteration log, IPREC (IC(0)), iteration limit, initial guess, relative residual
+{iadv} {irec} {istenc}           IADV IREC ISTENC
+{cflmax} 2 0          CFLMAX NADV NADVFL (derived)
+0.0                surface mixing
+{rows}{diffus} 2.65          DIFFUS RHOS
+"""
+
+
+def common(out):
+    os.makedirs(out, exist_ok=True)
+    write(out, "quelm.fnames", ".            directory of the files\n" + "".join(f"{n}\n" for n in FNAMES_IN) +
+          "".join(f"{n}\n" for n in FNAMES_OUT))
+    write(out, "empty", "")
+    write(out, "atm", "9999 0                     HSPATM (no atmospheric input) IATMIN\n")
+    write(out, "seep", "0.0\n0                          NSF\n")
+    write(out, "neu", "0.0\n0 0                        no prescribed fluxes\n")
+    write(out, "nud", "0 0 0                      no nudging\n")
+    write(out, "cini", "0\n0.0                        clean everywhere\n")
+    write(out, "catm", "1 0                        one rain concentration for all nodes\n0.0\n0.0\n")
+
+
+def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tmax=4.0, tprint=(2.0, 4.0)):
+    out = os.path.join(HERE, name)
+    common(out)
+    write(out, "parm", parm(dt, tmax, tprint, 0, 0))
+    write(out, "grid", f"""1 1 {nstr} 30                  NZONE NVEG NSTR N1
+4 2                        NNOD NTRI
+0 0 2.0                    IVERT ISP BASE
+{nstr}*{1.0 / nstr!r}                 ZRATIO: {nstr} layers of {2.0 / nstr!r} m
+2.0                        surface elevation
+1 2 3 1
+1 3 4 1                    TRIANG
+0.0 0.0
+1.0 0.0
+1.0 1.0
+0.0 1.0                    X Y
+1                          vegetation type
+""")
+    write(out, "soil", soil(nstr))
+    base = [nstr * 4 + k for k in range(1, 5)]
+    if still:
+        write(out, "ic", "2 0                        hydrostatic, water table at the surface\n")
+        nodes = " ".join(str(n) for n in base)
+        write(out, "dir", f"0.0\n0 4\n{nodes}\n4*2.0          the base at its hydrostatic head: no flow\n")
+    else:
+        write(out, "ic", "0 0\n1.0                        saturated, the steady head\n")
+        nodes = " ".join(str(n) for n in [1, 2, 3, 4] + base)
+        write(out, "dir", f"0.0\n0 8\n{nodes}\n8*1.0          head 1: a unit gradient\n")
+    write(out, "cdir", "0.0\n0 4\n1 2 3 4\n4*1.0              the top nodes at c = 1\n")
+    write(out, "tpar", tpar(nstr, iadv, irec, istenc, alphal, diffus))
+
+
+def horizontal(name, ncell, dt, iadv, irec, istenc, alphal):
+    out = os.path.join(HERE, name)
+    common(out)
+    h = 2.0 / ncell
+    nnod = 2 * (ncell + 1)
+    write(out, "parm", parm(dt, 4.0, (2.0, 4.0), 2, 1))
+    tri = []
+    for i in range(ncell):
+        a, b, c, d = 2 * i + 1, 2 * i + 3, 2 * i + 4, 2 * i + 2
+        tri.append(f"{a} {b} {c} 1")
+        tri.append(f"{a} {c} {d} 1")
+    xy = [f"{i * h!r} {j * h!r}" for i in range(ncell + 1) for j in range(2)]
+    write(out, "grid", f"1 1 1 30                   NZONE NVEG NSTR N1\n{nnod} {2 * ncell}                NNOD NTRI\n"
+          f"0 0 {h!r}                    IVERT ISP BASE\n1.0                        ZRATIO\n{h!r}  surface elevation\n" +
+          "\n".join(tri) + "\n" + "\n".join(xy) + "\n1\n")
+    write(out, "soil", soil(1, zroot=0.5 * h))
+    write(out, "ic", "0 0\n2.0\n")
+    inlet = [1, 2, nnod + 1, nnod + 2]
+    outlet = [nnod - 1, nnod, 2 * nnod - 1, 2 * nnod]
+    # Hydrostatic at both ends: total head 3 at x = 0, 1 at x = 2.
+    write(out, "dir", f"0.0\n0 8\n{' '.join(map(str, inlet + outlet))}\n"
+          f"{3.0 - h!r} {3.0 - h!r} 3.0 3.0 {1.0 - h!r} {1.0 - h!r} 1.0 1.0   total heads 3 at x = 0, 1 at x = 2\n")
+    write(out, "cdir", f"0.0\n0 4\n{' '.join(map(str, inlet))}\n4*1.0              the x = 0 nodes at c = 1\n")
+    write(out, "tpar", tpar(1, iadv, irec, istenc, alphal, 0.0))
+
+
+if __name__ == "__main__":
+    vertical("ob_vertical_mlg", 200, 0.02, 4, 3, 0, 0.01, 0.0)
+    vertical("ob_vertical_upwind", 200, 0.02, 0, 1, 0, 0.01, 0.0)
+    vertical("ob_vertical_upwind_coarse", 100, 0.04, 0, 1, 0, 0.01, 0.0)
+    horizontal("ob_horizontal", 200, 0.02, 4, 3, 0, 0.01)
+    vertical("diffusion_dt1", 200, 0.1, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
+    vertical("diffusion_dt2", 200, 0.05, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
