@@ -335,3 +335,75 @@ TEST(LinearSolveCount, ConvergingAtTheLastAllowedIterationIsNoFailure) {
 
 }  // namespace
 }  // namespace quelm::test
+
+namespace quelm::test {
+namespace {
+
+// The systems of two real Newton iterations of an unsaturated 3-D block
+// (a Dirichlet column and a head-controlled surface node: penalty rows
+// included), each solved by every method: within ITMXCG to TOLCG 1e-12, the
+// solution equal to the direct one, the matrix untouched.
+TEST(NewtonSolvers, EveryMethodSolvesTheJacobiansOfANewtonIteration) {
+  Layering L = two_layers();
+  L.nx = 4;
+  L.ny = 3;
+  FlowCase c(L, 0, 2);
+  c.p.exact_derivative = true;
+  c.set_heads([&](int i) { return unsat_head(c, i); });
+  for (int k = 0; k <= c.m.NSTR; ++k) c.add_dirichlet(c.node(1, k), -0.2 - 0.5 * k);
+  c.atm.IFATM(c.m.NNOD) = ATM_HEAD;
+  c.start_step();
+  const int N = c.N(), NT = c.pat.NTERM;
+  for (int iteration = 1; iteration <= 2; ++iteration) {
+    SCOPED_TRACE("iteration " + std::to_string(iteration));
+    // The system newton() hands to the solver.
+    newuns(N, c.m.NT, c.p.KSLOPE, c.m.NTRI, c.m.TP, c.m.TETRA, c.h.PNEW, c.h.PTIMEP, c.h.PTNEW, c.h.PTOLD,
+           c.mat.SNODI, c.mat.PNODI, c.soil, c.VG, c.sc);
+    c.sys.COEF1.fill(0.0);
+    c.sys.COEF2.fill(0.0);
+    c.sys.COEF3.fill(0.0);
+    assnew(c.m, c.g, c.pat, c.soil, c.sc, c.h, c.sys.LMASS, c.p.TETAF, DT, true, c.sys.COEF1, c.sys.COEF2,
+           c.sys.COEF3);
+    rhsnew(N, DT, c.pat, c.sys.COEF1, c.sys.COEF2, c.h, c.sys.TNOTI);
+    cfmatn(NT, c.p.TETAF, DT, c.sys.COEF2, c.sys.COEF3, c.sys.COEF1);
+    rhsgrv(c.m, c.g, c.soil, c.sc.CKRWE, c.sys.TNOTI);
+    bcnew(c.m.NNOD, c.p.TETAF, c.pat, c.bc, c.sf, c.atm, c.sys);
+    ASSERT_EQ(c.sys.NUMDIR, c.m.NSTR + 2);
+    const RArray1 A = c.sys.COEF1;
+    std::vector<double> direct;
+    for (const int isolv : {3, -5, -4, -3, -2, -1, 0, 1, 2}) {
+      SCOPED_TRACE("ISOLV " + std::to_string(isolv));
+      NsyWork w;
+      size_nsy_work(c.io, ch::listing, isolv, N, c.pat.TOPOL.span(N + 1), c.pat.JA.span(NT), w);
+      int ierr = 0, itlin = 0;
+      std::vector<double> x(static_cast<std::size_t>(N));
+      const NsyEnd end = nsyslv(c.io, isolv, ch::listing, N, NT, c.sys.NUMDIR, c.sys.NODDIR.span(c.sys.NUMDIR), 200,
+                                ierr, itlin, c.pat.IA.span(NT), c.pat.JA.span(NT), c.pat.TOPOL.span(N + 1), 1e-12,
+                                1.7e-100, c.sys.COEF1.span(NT), c.sys.COEF2.span(NT), c.sys.COEF3.span(NT),
+                                c.sys.SCR.span(11 * N), w, x, c.sys.TNOTI.span(N));
+      for (int p = 1; p <= NT; ++p) ASSERT_EQ(c.sys.COEF1(p), A(p)) << "position " << p;
+      if (isolv == 3) {
+        ASSERT_EQ(end, NsyEnd::direct_done);
+        direct = x;
+        continue;
+      }
+      EXPECT_EQ(end, NsyEnd::converged);
+      EXPECT_LE(itlin, 200);
+      double d = 0.0, m = 0.0;
+      for (int i = 0; i < N; ++i) {
+        d = std::max(d, std::fabs(x[i] - direct[i]));
+        m = std::max(m, std::fabs(direct[i]));
+      }
+      EXPECT_LT(d, 1e-6 * m);
+    }
+    // On to the next iterate, as newton() does.
+    for (int i = 1; i <= N; ++i) c.h.PNEW(i) += direct[static_cast<std::size_t>(i - 1)];
+    shlnew(c.m.NNOD, c.pat, c.bc, c.sf, c.atm, c.h, c.sys);
+    for (int i = 1; i <= N; ++i) c.h.POLD(i) = c.h.PNEW(i);
+    for (int i = 1; i <= N; ++i) c.h.PTOLD(i) = c.h.PTNEW(i);
+    weight(N, c.p.TETAF, c.h.PNEW, c.h.PTIMEP, c.h.PTNEW);
+  }
+}
+
+}  // namespace
+}  // namespace quelm::test
