@@ -455,11 +455,11 @@ inline double table_sw(const tblkup& TB, int layer, int zone, double psi, double
 
 void size_soil_char(SoilChar& sc, int N, int NT, int IVGHU) {
   for (RArray1* a : {&sc.SW, &sc.SWNEW, &sc.SWP, &sc.CKRW, &sc.CKRWP, &sc.ETAI, &sc.ET1, &sc.ET2, &sc.DCKRW,
-                     &sc.DETAI, &sc.SENODI})
+                     &sc.DETAI, &sc.SENODI, &sc.SWUPD})
     a->resize(N);
   for (RArray1* a : {&sc.SWE, &sc.CKRWE, &sc.ETAE, &sc.ET1E, &sc.DCKRWE, &sc.DETAIE, &sc.SEELT}) a->resize(NT);
   const bool tables = IVGHU == -1;
-  for (RArray1* a : {&sc.work_e1, &sc.work_e2, &sc.work_e3}) a->resize(tables ? NT : 0);
+  for (RArray1* a : {&sc.work_e1, &sc.work_e2, &sc.work_e3, &sc.SWUPDE}) a->resize(tables ? NT : 0);
   sc.work_n1.resize(tables ? N : 0);
 }
 

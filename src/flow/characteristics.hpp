@@ -46,10 +46,12 @@ struct SoilChar {
   RArray1 DCKRW;  // dKr/dpsi (Newton)
   RArray1 DETAI;  // deta/dpsi (Newton)
   RArray1 SENODI; // nodal table saturation (peat deformation)
+  RArray1 SWUPD;  // chord of the last update's saturations, then the matrix slopes (flow/slopes.hpp)
   // per element 1..NT
   RArray1 SWE, CKRWE, ETAE, ET1E;
   RArray1 DCKRWE, DETAIE;  // Newton with tables
   RArray1 SEELT;           // element table saturation (peat deformation)
+  RArray1 SWUPDE;          // tables: chord of each element's curve over the last update (flow/slopes.hpp)
   // work arrays of the tabulated curves (sized only for IVGHU = -1)
   RArray1 work_e1, work_e2, work_e3;  // per element
   RArray1 work_n1;                    // per node

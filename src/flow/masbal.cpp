@@ -1,6 +1,7 @@
 #include "flow/masbal.hpp"
 
 #include "flow/newton.hpp"
+#include "flow/slopes.hpp"
 #include "solvers/symslv.hpp"
 
 namespace quelm {
@@ -131,7 +132,13 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   // the heads of the previous level), and with them a step's storage change
   // missed the change of the unsaturated water that the total storage
   // counts.  The next characteristics pass computes SWNEW afresh.
-  chsw(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc, sc.SWNEW);
+  // The chord of the update at every node is kept for the next iteration
+  // matrix (flow/slopes.hpp).
+  chsw(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc, sc.SWUPD);
+  update_chords(N, h.PNEW, h.POLD, sc.SWNEW, sc.SWUPD);
+  // chsw left the element saturations at the new heads in work_e1; the
+  // characteristics pass those at the heads before the update in work_e2.
+  if (soil.IVGHU == -1) update_element_chords(m, h.PNEW, h.POLD, sc.work_e1, sc.work_e2, sc.SWUPDE);
   double factor = 1.0;
   stormb(N, DELTAT, h.PNEW, h.PTIMEP, sc.SWNEW, sc.SWP, mat.SNODI, mat.PNODI, g.VOLNOD, mb.DSTORE, factor);
   fluxmb(m.NNOD, bc, q, sf, atm, sys, mb, NUDNOD);

@@ -5,6 +5,7 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
+#include "flow/slopes.hpp"
 #include "solvers/symslv.hpp"
 
 namespace quelm {
@@ -238,7 +239,13 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   clock.stop(RHS);
 
   clock.start();
-  cfmatp(N, NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.ET2, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1);
+  // The storage slopes of the matrix: ET2 with the chord safeguard, and
+  // with tables the element part (flow/slopes.hpp).
+  const bool tables = soil.IVGHU == -1;
+  matrix_slopes(N, tables, tables || p.KSLOPE != 0, sc.ET2, sc.SWUPD);
+  cfmatp(N, NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.SWUPD, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1);
+  if (tables) tabjac(m, pat, soil.tblkup_rec, h.PTNEW, p.LUMP, DELTAT, sys.COEF4, sc.work_e1, sc.SWUPDE, sys.COEF5, sys.COEF1);
+  init0r(N, sc.SWUPD);  // consumed: a matrix without a measured update next has none
   clock.stop(GLOBAL_LHS);
 
   clock.start();

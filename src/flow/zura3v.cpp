@@ -169,6 +169,9 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
 
   st.OMEGA = p.OMEGA;
   st.ITER = 1;
+  // No update of this step has been measured yet (flow/slopes.hpp).
+  init0r(N, sc.SWUPD);
+  init0r(sc.SWUPDE.size(), sc.SWUPDE);
   for (;;) {
     st.backstep = 0;
     st.terminate = 0;

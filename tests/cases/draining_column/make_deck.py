@@ -48,12 +48,16 @@ def table_text(nlkp, spacing="log"):
     lo, hi = -50.0, -0.01
     rows = []
     for k in range(nlkp):
-        if spacing == "log":
+        if spacing.startswith("log"):
             psi = -math.exp(math.log(-lo) + (math.log(-hi) - math.log(-lo)) * k / (nlkp - 1))
         else:
             psi = lo + (hi - lo) * k / (nlkp - 1)
         sw, kr = vg_point(psi)
         rows.append(f"{psi!r} {sw!r} {kr!r}\n")
+    if spacing.endswith("top"):
+        # a last point just below saturation: the curve ends at SW = Kr = 1
+        rows.append("-1.0E-12 1.0 1.0\n")
+        nlkp += 1
     # one curve per layer (the layer loop is the outer one, one zone)
     return f"{nlkp}                         NLKP\n" + "".join(rows) * NSTR
 
