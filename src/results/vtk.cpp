@@ -16,6 +16,9 @@ const Format F_DATASET(
 // The time when it does not fit the fixed-point field (beyond 1.0E+11 or so):
 // a field of asterisks would make the whole file unreadable.
 const Format F_TIME_WIDE("(1PE18.10E3)");
+// The time once more under the field name ParaView takes for the time of a
+// legacy file, in the layout of the TIME field.
+const Format F_TIME_VALUE("('TimeValue', 1x, i1,1x,i1, 1x, 'double',/, 1f18.5)");
 const Format F_POINTS("('POINTS',1x, i8, ' float')");
 const Format F_COORD("(4x, 3(1pe16.8))");
 const Format F_CELLS("('CELLS',1x,i8,1x,i8)");
@@ -78,12 +81,17 @@ void VtkFile::close() {
 void vtk_grid(VtkFile& out, int NT, int N, const IArray2& TETRA, const RArray1& X, const RArray1& Y,
               const RArray1& Z, double time, const Format& coord) {
   out.put(F_HEADER);
-  std::string ds = format_record(F_DATASET, 1, 1, 1, time);
+  // Two fields: TIME and TimeValue, both holding the time.
+  std::string ds = format_record(F_DATASET, 2, 1, 1, time);
+  std::string tv = format_record(F_TIME_VALUE, 1, 1, time);
   if (ds.find('*') != std::string::npos) {
     ds.resize(ds.rfind('\n', ds.size() - 2) + 1);  // drop the time line
     ds += format_record(F_TIME_WIDE, time);
+    tv.resize(tv.rfind('\n', tv.size() - 2) + 1);
+    tv += format_record(F_TIME_WIDE, time);
   }
   out.text(ds);
+  out.text(tv);
   out.put(F_POINTS, N);
   for (int i = 1; i <= N; ++i) out.put(coord, X(i), Y(i), Z(i));
   out.put(F_CELLS, NT, 5 * NT);

@@ -98,11 +98,13 @@ def main():
                 fails.append(f"{a.scalar} of point {i}: {g!r}, expected {w!r}")
 
     if a.time is not None:
-        tarr = grid.GetFieldData().GetArray("TIME")
-        if tarr is None or tarr.GetNumberOfTuples() != 1:
-            fails.append("no one-value field TIME")
-        elif not close(tarr.GetValue(0), a.time, rel=1e-12):
-            fails.append(f"TIME {tarr.GetValue(0)!r}, expected {a.time!r}")
+        # TIME, and TimeValue, the name ParaView takes the time from.
+        for field in ("TIME", "TimeValue"):
+            tarr = grid.GetFieldData().GetArray(field)
+            if tarr is None or tarr.GetNumberOfTuples() != 1:
+                fails.append(f"no one-value field {field}")
+            elif not close(tarr.GetValue(0), a.time, rel=1e-12):
+                fails.append(f"{field} {tarr.GetValue(0)!r}, expected {a.time!r}")
 
     for name in filter(None, a.arrays.split(",")):
         arr = grid.GetPointData().GetArray(name) or grid.GetCellData().GetArray(name)

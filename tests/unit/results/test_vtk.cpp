@@ -76,14 +76,16 @@ struct Prism : ::testing::Test {
 
 TEST_F(Prism, LayoutOfTheFullSnapshot) {
   const std::vector<std::string> l = write(100, 4);
-  ASSERT_EQ(l.size(), 49u);
+  ASSERT_EQ(l.size(), 51u);
   const std::vector<std::string> head = {
       "# vtk DataFile Version 2.0",
       "3D Unstructured Grid of Linear Triangles",
       "ASCII",
       "DATASET UNSTRUCTURED_GRID",
-      "FIELD FieldData  1",
+      "FIELD FieldData  2",
       "TIME 1 1 double",
+      "          12.50000",
+      "TimeValue 1 1 double",
       "          12.50000",
       "POINTS        6 float",
       "      1.25000000E-01  0.00000000E+00  0.00000000E+00",
@@ -105,17 +107,17 @@ TEST_F(Prism, LayoutOfTheFullSnapshot) {
       "LOOKUP_TABLE default",
   };
   for (std::size_t k = 0; k < head.size(); ++k) EXPECT_EQ(l[k], head[k]) << "line " << k + 1;
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(values_of(l[24 + i]), std::vector<double>{PNEW(i)}) << "node " << i;
-  EXPECT_EQ(l[31], "SCALARS saturation float");
-  EXPECT_EQ(l[32], "LOOKUP_TABLE default");
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(values_of(l[32 + i]), std::vector<double>{SW(i)}) << "node " << i;
-  EXPECT_EQ(l[39], "CELL_DATA        3");
-  EXPECT_EQ(l[40], "SCALARS permeability float");
-  EXPECT_EQ(l[41], "LOOKUP_TABLE default");
-  for (int e = 1; e <= 3; ++e) EXPECT_EQ(values_of(l[41 + e]), std::vector<double>{KS(e)}) << "element " << e;
-  EXPECT_EQ(l[45], "VECTORS velocity float");
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(values_of(l[26 + i]), std::vector<double>{PNEW(i)}) << "node " << i;
+  EXPECT_EQ(l[33], "SCALARS saturation float");
+  EXPECT_EQ(l[34], "LOOKUP_TABLE default");
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(values_of(l[34 + i]), std::vector<double>{SW(i)}) << "node " << i;
+  EXPECT_EQ(l[41], "CELL_DATA        3");
+  EXPECT_EQ(l[42], "SCALARS permeability float");
+  EXPECT_EQ(l[43], "LOOKUP_TABLE default");
+  for (int e = 1; e <= 3; ++e) EXPECT_EQ(values_of(l[43 + e]), std::vector<double>{KS(e)}) << "element " << e;
+  EXPECT_EQ(l[47], "VECTORS velocity float");
   for (int e = 1; e <= 3; ++e)
-    EXPECT_EQ(values_of(l[45 + e]), (std::vector<double>{UU(e), VV(e), WW(e)})) << "element " << e;
+    EXPECT_EQ(values_of(l[47 + e]), (std::vector<double>{UU(e), VV(e), WW(e)})) << "element " << e;
 }
 
 // Each VTKFLAG level adds its section after the ones before; arrays of the
@@ -127,11 +129,11 @@ TEST_F(Prism, SectionsByVtkFlag) {
     std::vector<std::string> sections;
   };
   const Case cases[] = {
-      {1, 31, {"POINT_DATA        6"}},
-      {2, 39, {"POINT_DATA        6", "SCALARS saturation float"}},
-      {3, 45, {"POINT_DATA        6", "SCALARS saturation float", "CELL_DATA        3"}},
-      {4, 49, {"POINT_DATA        6", "SCALARS saturation float", "CELL_DATA        3", "VECTORS velocity float"}},
-      {7, 49, {"POINT_DATA        6", "SCALARS saturation float", "CELL_DATA        3", "VECTORS velocity float"}},
+      {1, 33, {"POINT_DATA        6"}},
+      {2, 41, {"POINT_DATA        6", "SCALARS saturation float"}},
+      {3, 47, {"POINT_DATA        6", "SCALARS saturation float", "CELL_DATA        3"}},
+      {4, 51, {"POINT_DATA        6", "SCALARS saturation float", "CELL_DATA        3", "VECTORS velocity float"}},
+      {7, 51, {"POINT_DATA        6", "SCALARS saturation float", "CELL_DATA        3", "VECTORS velocity float"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("VTKFLAG " + std::to_string(c.flag));
@@ -160,10 +162,11 @@ TEST_F(Prism, FileNamesAndReplacement) {
   EXPECT_EQ(vtk_path("cele", 201), "vtk/cele201.vtk");
   EXPECT_EQ(vtk_path("cnod", 100), "vtk/cnod100.vtk");
   EXPECT_EQ(vtk_path("", 1000), "vtk/1000.vtk");
-  EXPECT_EQ(write(101, 4).size(), 49u);
+  EXPECT_EQ(write(101, 4).size(), 51u);
   const std::vector<std::string> l = write(101, 1, 3600.0);
-  EXPECT_EQ(l.size(), 31u);
+  EXPECT_EQ(l.size(), 33u);
   EXPECT_EQ(l[6], "        3600.00000");
+  EXPECT_EQ(l[8], "        3600.00000");
   EXPECT_EQ(l.back(), " 1.0E+20");
 }
 
@@ -174,10 +177,13 @@ TEST_F(Prism, TimeTooLargeForItsField) {
   const std::vector<std::string> l = write(100, 1, 999999986991104.0 * 4);
   ASSERT_GT(l.size(), 7u);
   EXPECT_EQ(l[5], "TIME 1 1 double");
-  EXPECT_EQ(l[6].find('*'), std::string::npos) << l[6];
-  EXPECT_EQ(l[6].size(), 18u);
-  EXPECT_NEAR(std::strtod(l[6].c_str(), nullptr), 999999986991104.0 * 4, 1.0e5);
-  EXPECT_EQ(l[7], "POINTS        6 float");
+  EXPECT_EQ(l[7], "TimeValue 1 1 double");
+  for (const std::size_t k : {6u, 8u}) {
+    EXPECT_EQ(l[k].find('*'), std::string::npos) << l[k];
+    EXPECT_EQ(l[k].size(), 18u);
+    EXPECT_NEAR(std::strtod(l[k].c_str(), nullptr), 999999986991104.0 * 4, 1.0e5);
+  }
+  EXPECT_EQ(l[9], "POINTS        6 float");
 }
 
 TEST_F(Prism, MissingVtkFolderStopsTheRun) {
