@@ -221,6 +221,40 @@ TEST(PrepDecks, LakeBehindADamPassesTheRainOnOnceFull) {
   EXPECT_NEAR(outlet, expected, 0.01 * expected);
 }
 
+TEST(PrepDecks, LakePolygonGivesTheLakeOfTheSameCellsAsARasterMask) {
+  // A rectangle over rows 10..15 and columns 7..11 of the dammed valley, as
+  // a polygon (GeoJSON, in the DEM's coordinate system) and as a raster.
+  Grid g = v_valley(25, 19, 0.02, 0.01);
+  const double crest = at(g, 16, 9) + 1.0;
+  for (int c = 0; c < g.ncol; ++c) at(g, 16, c) = std::max(at(g, 16, c), crest);
+  Grid mask = blank(25, 19);
+  for (int r = 10; r <= 15; ++r)
+    for (int c = 7; c <= 11; ++c) at(mask, r, c) = 1.0;
+  TempDir dir;
+  write_geotiff(dir.file("valley.tif"), g);
+  write_geotiff(dir.file("lake.tif"), mask);
+  const double x0 = g.west + 70, x1 = g.west + 120, y0 = g.north - 160, y1 = g.north - 100;
+  char poly[600];
+  std::snprintf(poly, sizeof poly,
+                R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32632"}},
+ "features": [{"type": "Feature", "properties": {"name": "dam lake"}, "geometry": {"type": "Polygon",
+ "coordinates": [[[%.1f, %.1f], [%.1f, %.1f], [%.1f, %.1f], [%.1f, %.1f], [%.1f, %.1f]]]}}]})",
+                x0, y0, x1, y0, x1, y1, x0, y1, x0, y0);
+  dir.write("lake.geojson", poly);
+  for (const char* lakes : {"lake.tif", "lake.geojson"}) {
+    const PrepRun p = prep_command(dir, std::string("valley.tif ") + lakes + "_deck --lakes " + lakes +
+                                            " --routing-only --tmax 300 --dt 30");
+    ASSERT_EQ(p.status, 0) << lakes << ": " << p.err;
+  }
+  int cells = 0;
+  for (const auto& row : deck_raster(dir.file("lake.tif_deck/lakes")))
+    for (const double v : row) cells += v == 1.0;
+  EXPECT_EQ(cells, 30);
+  for (const char* f : {"lakes", "reservoir", "reschar", "cellseq", "route03", "route04"})
+    EXPECT_EQ(dir.read(std::string("lake.geojson_deck/") + f), dir.read(std::string("lake.tif_deck/") + f)) << f;
+  EXPECT_EQ(run_program(dir.file("lake.geojson_deck")), 0) << dir.read("lake.geojson_deck/listing.txt");
+}
+
 TEST(PrepDecks, FractalTerrainRunsCoupledWithTheCatchmentBalanceClosed) {
   TempDir dir;
   write_geotiff(dir.file("fractal.tif"), fractal(500, 10.0, 11));

@@ -26,7 +26,8 @@ metres, square cells) and writes a complete quelm deck into DECK_DIR.
   --layers N            layers of the 3-D mesh (default 3)
   --depth D             depth of the mesh below the surface in m (default 2)
   --water-table D       initial water-table depth in m (default 0.5)
-  --lakes FILE          raster on the DEM's grid, nonzero on lake cells: each connected group is a lake
+  --lakes FILE          lake polygons, or a raster on the DEM's grid nonzero on lake cells;
+                        each connected group of lake cells is a lake
   --lake-depth D        depth of a lake's pool below its surface in m (default 2)
   --template DIR        parm, soil, ic, atm, surfinp files replacing the built-in templates
                         (@TMAX@, @QOUTCEL@, @RAIN@, @RAIN_END@, @PRINT_TIMES@, @DT@, @WATER_TABLE@ and

@@ -1,6 +1,8 @@
 #include "prep.hpp"
 
+#include <gdal_alg.h>
 #include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 #include <ogr_spatialref.h>
 #include <sys/resource.h>
 
@@ -64,7 +66,7 @@ const char* kReproject =
     "(EPSG:32632 is UTM zone 32 north: use the zone of your catchment, and a cell size of your choice)";
 
 // The DEM through GDAL: band 1, no-data cells as NaN.
-Grid read_dem(const std::string& path, std::string& srs_name) {
+Grid read_dem(const std::string& path, std::string& srs_name, std::string& wkt) {
   GDALAllRegister();
   CPLPushErrorHandler(CPLQuietErrorHandler);
   GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
@@ -85,6 +87,11 @@ Grid read_dem(const std::string& path, std::string& srs_name) {
       throw PrepError("the DEM file " + path + " has coordinates in units of " + num(unit) + " m, not metres; " +
                       kReproject);
     srs_name = srs->GetName() ? srs->GetName() : "";
+  }
+  if (srs) {
+    char* text = nullptr;
+    if (srs->exportToWkt(&text) == OGRERR_NONE && text) wkt = text;
+    CPLFree(text);
   }
   const double dx = gt[1], dy = -gt[5];
   if (!(dx > 0.0) || !(dy > 0.0))
@@ -112,12 +119,35 @@ Grid read_dem(const std::string& path, std::string& srs_name) {
   return g;
 }
 
-// A lake raster: the DEM's grid, nonzero (and not no-data) on lake cells.
-std::vector<std::uint8_t> read_lakes(const std::string& path, const Grid& dem) {
+// Lake polygons burnt into the DEM's grid: a cell is a lake cell when its
+// centre lies inside a polygon.
+std::vector<std::uint8_t> rasterize_lakes(GDALDataset& ds, const std::string& path, const Grid& dem,
+                                          const std::string& wkt) {
+  std::vector<OGRLayerH> layers;
+  for (int k = 0; k < ds.GetLayerCount(); ++k) layers.push_back(OGRLayer::ToHandle(ds.GetLayer(k)));
+  if (layers.empty()) throw PrepError("the lakes file " + path + " holds no raster and no polygon layer");
+  std::vector<std::uint8_t> lake(static_cast<std::size_t>(dem.size()), 0);
+  double gt[6] = {dem.west, dem.cell, 0.0, dem.north, 0.0, -dem.cell};
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  const CPLErr e = GDALRasterizeLayersBuf(lake.data(), dem.ncol, dem.nrow, GDT_Byte, 0, 0,
+                                         static_cast<int>(layers.size()), layers.data(),
+                                         wkt.empty() ? nullptr : wkt.c_str(), gt, nullptr, nullptr, 1.0, nullptr,
+                                         nullptr, nullptr);
+  CPLPopErrorHandler();
+  if (e != CE_None) throw PrepError("cannot burn the lake polygons of " + path + ": " + CPLGetLastErrorMsg());
+  return lake;
+}
+
+// Lakes: a raster on the DEM's grid, nonzero (and not no-data) on lake
+// cells, or a file of lake polygons.
+std::vector<std::uint8_t> read_lakes(const std::string& path, const Grid& dem, const std::string& wkt) {
   CPLPushErrorHandler(CPLQuietErrorHandler);
   GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  GDALDatasetUniquePtr vs;
+  if (!ds) vs.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
   CPLPopErrorHandler();
-  if (!ds) throw PrepError("cannot read the lakes raster " + path + ": " + CPLGetLastErrorMsg());
+  if (vs) return rasterize_lakes(*vs, path, dem, wkt);
+  if (!ds) throw PrepError("cannot read the lakes file " + path + ": " + CPLGetLastErrorMsg());
   double gt[6];
   const bool same = ds->GetGeoTransform(gt) == CE_None && ds->GetRasterXSize() == dem.ncol &&
                     ds->GetRasterYSize() == dem.nrow && std::fabs(gt[0] - dem.west) < 1e-6 * dem.cell &&
@@ -372,8 +402,8 @@ Report run_prep(Options opt) {
   Report rep;
   Stopwatch sw(rep);
   opt.routing = read_routing_params(opt.params);
-  std::string srs_name;
-  const Grid g = read_dem(opt.dem, srs_name);
+  std::string srs_name, wkt;
+  const Grid g = read_dem(opt.dem, srs_name, wkt);
   sw.lap("reading");
   const Flood f = flood_from_edges(g);
   sw.lap("filling");
@@ -407,7 +437,7 @@ Report run_prep(Options opt) {
   std::vector<std::uint8_t> lake;
   std::vector<Lake> lakes;
   if (!opt.lakes.empty()) {
-    lake = aggregate_flags(g, read_lakes(opt.lakes, g), mask, c, k);
+    lake = aggregate_flags(g, read_lakes(opt.lakes, g, wkt), mask, c, k);
     if (lake[static_cast<std::size_t>(c.outlet)])
       throw PrepError("the outlet lies in a lake of " + opt.lakes + "; give an outlet downstream of the lake");
     lakes = route_lakes(c.grid, c.mask, lake, net, c.outlet);
