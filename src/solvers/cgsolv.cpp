@@ -195,6 +195,13 @@ void cgsolv(Channels& io, int N, int NUMDIR, std::span<const int> NODDIR, CgOpti
   };
 
   if (opt.IGUESS != 0) precond(type, N, w, TOPOL, JA, NTERM, bv, xv);
+  // A held row starts at its own solution b/a (its penalty diagonal makes
+  // that exact), so that the free rows' residual sees what the held values
+  // drive, even when the free rows' right-hand side is zero.
+  for (int k = 0; k < NUMDIR; ++k) {
+    const int i = NODDIR[static_cast<std::size_t>(k)] - 1;
+    xv[i] = bv[i] / A[static_cast<std::size_t>(TOPOL[static_cast<std::size_t>(i)] - 1)];
+  }
 
   opt.IFAIL = 0;
   opt.ITER = 0;

@@ -12,7 +12,8 @@
 // Deliberate choices where the plain recurrences go wrong:
 // - a zero right-hand side on the free rows returns 0 only when the whole
 //   right-hand side is 0: a clean domain with a held inlet still solves for
-//   the inlet's spread;
+//   the inlet's spread (the held rows start at their held values, so the
+//   free rows' residual is not zero from the start);
 // - p.q = 0 (the iterate already solves the system, e.g. a zero residual)
 //   ends the iteration with the iterate instead of dividing 0 by 0;
 // - a residual that is not a number fails the solve at once;
