@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/check.hpp"
@@ -188,6 +189,13 @@ void check_routing_network(int NROW, int NCOL, int NCELL, const rivernetwork& rn
         positive(*p.len, p.len_name);
         positive(*p.ks, p.ks_name);
         positive(*p.wid, p.wid_name);
+        // Exponents of width and depth against discharge: beyond [0, 1] the
+        // powers of the discharge in the celerity overflow to Infinity.
+        for (const auto& [e, name] : {std::pair{&rn.HGEXP1, "HGEXP1"}, std::pair{&rn.HGEXP2, "HGEXP2"}})
+          if (!((*e)(col, row) >= 0.0 && (*e)(col, row) <= 1.0))
+            fatal_error(std::string("the routing raster ") + name + " gives " + num((*e)(col, row)) + " at " +
+                        cell_text(NROW, l) + ", whose " + p.name +
+                        " part routes water; a hydraulic-geometry exponent must lie in [0, 1]");
         const double omega = 1.0 - rn.HGEXP2(col, row) + (2.0 / 3.0) * rn.HGEXP1(col, row);
         if (!(omega > 0.0))
           fatal_error("the hydraulic-geometry exponents HGEXP1, HGEXP2 at " + cell_text(NROW, l) +
