@@ -255,6 +255,36 @@ TEST(PrepDecks, LakePolygonGivesTheLakeOfTheSameCellsAsARasterMask) {
   EXPECT_EQ(run_program(dir.file("lake.geojson_deck")), 0) << dir.read("lake.geojson_deck/listing.txt");
 }
 
+TEST(PrepDecks, BaseRasterGivesEveryCellItsMeshThickness) {
+  // A thickness growing 0.1 m per column eastwards, 1 m in the first; cells
+  // of 5 x 5 take the mean of their columns: 1.2, 1.7 and 2.2 m.
+  TempDir dir;
+  write_geotiff(dir.file("valley.tif"), v_valley(20, 15, 0.1, 0.005));
+  Grid base = blank(20, 15);
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 15; ++c) at(base, r, c) = 1.0 + 0.1 * c;
+  write_geotiff(dir.file("base.tif"), base);
+  const PrepRun p = prep_command(dir, "valley.tif deck --base base.tif --aggregate 5 --tmax 60");
+  ASSERT_EQ(p.status, 0) << p.err;
+  const auto b = deck_raster(dir.file("deck/base"));
+  ASSERT_EQ(b.size(), 4u);
+  for (const auto& row : b) {
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_NEAR(row[0], 1.2, 1e-9);
+    EXPECT_NEAR(row[1], 1.7, 1e-9);
+    EXPECT_NEAR(row[2], 2.2, 1e-9);
+  }
+  EXPECT_EQ(lines_of(dir.read("deck/demparm"))[4].substr(0, 2), "3 ");  // IVERT 3
+  ASSERT_EQ(run_program(dir.file("deck")), 0) << dir.read("deck/listing.txt");
+  EXPECT_NE(dir.read("deck/demlog.txt").find("(TYPE OF VERTICAL DISCRETIZATION)=      3"), std::string::npos);
+  // A catchment cell without thickness is refused.
+  at(base, 3, 7) = 0.0;
+  write_geotiff(dir.file("base.tif"), base);
+  const PrepRun bad = prep_command(dir, "valley.tif deck2 --base base.tif");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("no positive thickness at row 4, column 8"), std::string::npos) << bad.err;
+}
+
 TEST(PrepDecks, FractalTerrainRunsCoupledWithTheCatchmentBalanceClosed) {
   TempDir dir;
   write_geotiff(dir.file("fractal.tif"), fractal(500, 10.0, 11));

@@ -189,6 +189,11 @@ void write_deck(const DeckInput& in, Report& rep) {
   auto flag = [&](const char* name) {
     write_raster(dir / name, g, [&](std::string& t, int r, int c) { t += inside(r, c) ? '1' : '0'; });
   };
+  if (!in.base.empty())
+    write_raster(dir / "base", g, [&](std::string& t, int r, int c) {
+      if (inside(r, c)) append(t, in.base[at(r, c)], "%.6g");
+      else t += '0';
+    });
   flag("zone");
   flag("veg");
   // Lake numbers, and the lake a reservoir cell serves.
@@ -297,7 +302,9 @@ void write_deck(const DeckInput& in, Report& rep) {
                         "1.0                        FACTOR\n" + "1                          DOSTEP\n";
   if (coupled) {
     demparm += "1 " + std::to_string(opt.nstr) + " " + std::to_string(kN1) + "                     NZONE NSTR N1\n";
-    demparm += "0 1 " + num(opt.depth, "%.10g") + "                    IVERT ISP BASE\n";
+    demparm += (in.base.empty() ? "0 1 " : "3 1 ") + num(opt.depth, "%.10g") +
+               (in.base.empty() ? "                    IVERT ISP BASE\n"
+                                : "                    IVERT (thickness from the base raster) ISP BASE\n");
     // Layers thicker with depth (weights 1, 2, ..., NSTR); the last takes
     // what rounding leaves so the ratios sum to 1.
     const double total = opt.nstr * (opt.nstr + 1) / 2.0;
@@ -351,7 +358,7 @@ void write_deck(const DeckInput& in, Report& rep) {
   for (const auto& [f, role] :
        std::vector<std::pair<std::string, std::string>>{{pick("nud"), "nudging file"},
                                                         {"empty", "node-coordinate input file"},
-                                                        {"empty", "base raster"},
+                                                        {in.base.empty() ? "empty" : "base", "base raster"},
                                                         {"empty", "transport parameter file"},
                                                         {"empty", "initial-concentration file"},
                                                         {"empty", "atmospheric-concentration file"},
@@ -458,7 +465,9 @@ void write_deck(const DeckInput& in, Report& rep) {
      << " m, exponents " << num(rp.hillslope_hgexp1) << " " << num(rp.hillslope_hgexp2) << "; QSCALE "
      << num(rp.qscale) << ".\n\n"
      << (coupled ? "Run: coupled subsurface and routing (`ISIMGR` 2), " + std::to_string(opt.nstr) +
-                       " layers to " + num(opt.depth) + " m, water table " + num(opt.water_table) +
+                       " layers to " +
+                       (in.base.empty() ? num(opt.depth) + " m" : "the thickness of `base` (from `" + opt.base + "`)") +
+                       ", water table " + num(opt.water_table) +
                        " m below the surface, rain " + num(opt.rain) + " m/s until " + num(opt.rain_end) +
                        " s, end at " + num(opt.tmax) + " s.\n"
                  : "Run: routing only (`ISIMGR` 3), steps of " + num(opt.dt) + " s, input " + num(opt.rain) +

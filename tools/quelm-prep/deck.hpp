@@ -27,6 +27,7 @@ struct DeckInput {
   int k;                       // aggregation
   const std::vector<std::uint8_t>& lake;  // lake cells of the clipped grid (empty: none)
   const std::vector<Lake>& lakes;         // each with its reservoir cell
+  const std::vector<double>& base;        // mesh thickness of the clipped grid's cells (empty: IVERT 0)
 };
 
 // Writes every file into opt.out (made when missing) and fills the deck's

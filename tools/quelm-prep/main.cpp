@@ -29,6 +29,7 @@ metres, square cells) and writes a complete quelm deck into DECK_DIR.
   --lakes FILE          lake polygons, or a raster on the DEM's grid nonzero on lake cells;
                         each connected group of lake cells is a lake
   --lake-depth D        depth of a lake's pool below its surface in m (default 2)
+  --base FILE           raster on the DEM's grid: mesh thickness of each cell in m (IVERT 3, coupled decks)
   --template DIR        parm, soil, ic, atm, surfinp files replacing the built-in templates
                         (@TMAX@, @QOUTCEL@, @RAIN@, @RAIN_END@, @PRINT_TIMES@, @DT@, @WATER_TABLE@ and
                         @MATERIALS@ are replaced by the run's values)
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
       } else if (a == "--lake-depth") {
         opt.lake_depth = number("--lake-depth", value());
         if (!(opt.lake_depth > 0.0)) throw PrepError("--lake-depth needs a positive depth");
+      } else if (a == "--base") {
+        opt.base = value();
       } else if (a == "--template") {
         opt.template_dir = value();
       } else if (!a.empty() && a[0] == '-') {

@@ -119,6 +119,29 @@ Grid read_dem(const std::string& path, std::string& srs_name, std::string& wkt) 
   return g;
 }
 
+// Band 1 of a raster that must lie on the DEM's grid; no-data cells as NaN.
+std::vector<double> read_on_grid(GDALDataset& ds, const char* what, const std::string& path, const Grid& dem) {
+  double gt[6];
+  const bool same = ds.GetGeoTransform(gt) == CE_None && ds.GetRasterXSize() == dem.ncol &&
+                    ds.GetRasterYSize() == dem.nrow && std::fabs(gt[0] - dem.west) < 1e-6 * dem.cell &&
+                    std::fabs(gt[3] - dem.north) < 1e-6 * dem.cell && std::fabs(gt[1] - dem.cell) < 1e-6 * dem.cell &&
+                    std::fabs(-gt[5] - dem.cell) < 1e-6 * dem.cell && gt[2] == 0.0 && gt[4] == 0.0;
+  if (!same)
+    throw PrepError("the " + std::string(what) + " raster " + path + " is not on the grid of the DEM (" +
+                    std::to_string(dem.nrow) + " x " + std::to_string(dem.ncol) + " cells of " + num(dem.cell) +
+                    " m from x " + num(dem.west, "%.3f") + ", y " + num(dem.north, "%.3f") +
+                    "); put it on that grid with gdalwarp -te and -tr");
+  std::vector<double> v(static_cast<std::size_t>(dem.size()));
+  GDALRasterBand* band = ds.GetRasterBand(1);
+  if (band->RasterIO(GF_Read, 0, 0, dem.ncol, dem.nrow, v.data(), dem.ncol, dem.nrow, GDT_Float64, 0, 0) != CE_None)
+    throw PrepError("cannot read the values of the " + std::string(what) + " raster " + path);
+  int has_nodata = 0;
+  const double nodata = band->GetNoDataValue(&has_nodata);
+  for (double& x : v)
+    if (!std::isfinite(x) || (has_nodata && x == nodata)) x = std::nan("");
+  return v;
+}
+
 // Lake polygons burnt into the DEM's grid: a cell is a lake cell when its
 // centre lies inside a polygon.
 std::vector<std::uint8_t> rasterize_lakes(GDALDataset& ds, const std::string& path, const Grid& dem,
@@ -148,26 +171,19 @@ std::vector<std::uint8_t> read_lakes(const std::string& path, const Grid& dem, c
   CPLPopErrorHandler();
   if (vs) return rasterize_lakes(*vs, path, dem, wkt);
   if (!ds) throw PrepError("cannot read the lakes file " + path + ": " + CPLGetLastErrorMsg());
-  double gt[6];
-  const bool same = ds->GetGeoTransform(gt) == CE_None && ds->GetRasterXSize() == dem.ncol &&
-                    ds->GetRasterYSize() == dem.nrow && std::fabs(gt[0] - dem.west) < 1e-6 * dem.cell &&
-                    std::fabs(gt[3] - dem.north) < 1e-6 * dem.cell && std::fabs(gt[1] - dem.cell) < 1e-6 * dem.cell &&
-                    std::fabs(-gt[5] - dem.cell) < 1e-6 * dem.cell && gt[2] == 0.0 && gt[4] == 0.0;
-  if (!same)
-    throw PrepError("the lakes raster " + path + " is not on the grid of the DEM (" + std::to_string(dem.nrow) + " x " +
-                    std::to_string(dem.ncol) + " cells of " + num(dem.cell) + " m from x " + num(dem.west, "%.3f") +
-                    ", y " + num(dem.north, "%.3f") + "); put it on that grid with gdalwarp -te and -tr, or make it "
-                    "from a lake polygon with gdal_rasterize -burn 1 on a copy of the DEM");
-  std::vector<double> v(static_cast<std::size_t>(dem.size()));
-  GDALRasterBand* band = ds->GetRasterBand(1);
-  if (band->RasterIO(GF_Read, 0, 0, dem.ncol, dem.nrow, v.data(), dem.ncol, dem.nrow, GDT_Float64, 0, 0) != CE_None)
-    throw PrepError("cannot read the values of the lakes raster " + path);
-  int has_nodata = 0;
-  const double nodata = band->GetNoDataValue(&has_nodata);
+  const std::vector<double> v = read_on_grid(*ds, "lakes", path, dem);
   std::vector<std::uint8_t> lake(v.size(), 0);
-  for (std::size_t i = 0; i < v.size(); ++i)
-    lake[i] = std::isfinite(v[i]) && !(has_nodata && v[i] == nodata) && v[i] != 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) lake[i] = !std::isnan(v[i]) && v[i] != 0.0;
   return lake;
+}
+
+// The base raster (mesh thickness of every cell): the DEM's grid.
+std::vector<double> read_base(const std::string& path, const Grid& dem) {
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  GDALDatasetUniquePtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  CPLPopErrorHandler();
+  if (!ds) throw PrepError("cannot read the base raster " + path + ": " + CPLGetLastErrorMsg());
+  return read_on_grid(*ds, "base", path, dem);
 }
 
 // The outlet: the given point (snapped to the cell of highest contributing
@@ -443,12 +459,24 @@ Report run_prep(Options opt) {
     lakes = route_lakes(c.grid, c.mask, lake, net, c.outlet);
     if (net.sequence.empty()) throw PrepError("the lakes of " + opt.lakes + " leave the network without an order");
   }
+  std::vector<double> base;
+  if (!opt.base.empty() && coupled) {
+    const std::vector<double> fine = read_base(opt.base, g);
+    for (std::size_t i = 0; i < fine.size(); ++i)
+      if (mask[i] && !(fine[i] > 0.0))
+        throw PrepError("the base raster " + opt.base + " gives no positive thickness at row " +
+                        std::to_string(i / g.ncol + 1) + ", column " + std::to_string(i % g.ncol + 1) +
+                        " (x " + num(g.west + (static_cast<double>(i % g.ncol) + 0.5) * g.cell, "%.3f") + ", y " +
+                        num(g.north - (static_cast<double>(i / g.ncol) + 0.5) * g.cell, "%.3f") +
+                        "), inside the catchment; every catchment cell needs a positive mesh thickness");
+    base = aggregate_mean(g, fine, mask, c, k);
+  }
   Sizes sizes = deck_sizes(c, opt.nstr);
   sizes.NUMRES = static_cast<long long>(lakes.size());
   check_capacities(sizes, coupled, k);
   sw.lap("network");
 
-  DeckInput in{opt, g, c, net, srs_name, outlet, k, lake, lakes};
+  DeckInput in{opt, g, c, net, srs_name, outlet, k, lake, lakes, base};
   write_deck(in, rep);
   sw.lap("writing");
   rep.aggregate = k;

@@ -53,6 +53,7 @@ struct Options {
   std::string template_dir;  // parm, soil, ic, atm, surfinp templates that replace the built-in ones
   std::string lakes;         // raster of the DEM's grid, nonzero on lake cells ("" none)
   double lake_depth = 2.0;   // depth of a lake's pool below its surface (m)
+  std::string base;          // raster of the DEM's grid: mesh thickness of each cell (m), IVERT 3 ("" none)
 };
 
 struct StageTime {

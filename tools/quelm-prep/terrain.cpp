@@ -426,4 +426,21 @@ std::vector<std::uint8_t> aggregate_flags(const Grid& g, const std::vector<std::
   return out;
 }
 
+std::vector<double> aggregate_mean(const Grid& g, const std::vector<double>& values,
+                                   const std::vector<std::uint8_t>& mask, const Clipped& c, int k) {
+  const Grid& cg = c.grid;
+  std::vector<double> sum(static_cast<std::size_t>(cg.size()), 0.0);
+  std::vector<int> in(sum.size(), 0);
+  for (int r = c.row0; r < std::min(g.nrow, c.row0 + cg.nrow * k); ++r)
+    for (int col = c.col0; col < std::min(g.ncol, c.col0 + cg.ncol * k); ++col) {
+      const std::size_t i = static_cast<std::size_t>(r) * g.ncol + col;
+      if (!mask[i]) continue;
+      const std::size_t b = static_cast<std::size_t>((r - c.row0) / k) * cg.ncol + (col - c.col0) / k;
+      sum[b] += values[i];
+      ++in[b];
+    }
+  for (std::size_t b = 0; b < sum.size(); ++b) sum[b] = c.mask[b] && in[b] > 0 ? sum[b] / in[b] : std::nan("");
+  return sum;
+}
+
 }  // namespace quelm::prep

@@ -128,6 +128,12 @@ std::vector<Lake> route_lakes(const Grid& g, const std::vector<std::uint8_t>& ma
 std::vector<std::uint8_t> aggregate_flags(const Grid& g, const std::vector<std::uint8_t>& flags,
                                           const std::vector<std::uint8_t>& mask, const Clipped& c, int k);
 
+// A value raster of the source on the cells of a clipped and aggregated
+// catchment: the mean over each coarse cell's catchment cells (NaN off the
+// catchment).
+std::vector<double> aggregate_mean(const Grid& g, const std::vector<double>& values,
+                                   const std::vector<std::uint8_t>& mask, const Clipped& c, int k);
+
 // The cells of mask ordered so that every cell comes after all cells that
 // drain into it (Kahn's topological sort of the network).  Empty when the
 // network has a cycle or a part leads outside mask.
