@@ -276,6 +276,38 @@ TEST(NonsymmetricSolver, BreakdownIsAFailedSolveNotAStop) {
   }
 }
 
+// Breakdowns after some progress (found by a search over small integer
+// systems): TFQMR meets r~.r = 0 after its first iteration on a regular
+// system and writes its message; BiCGSTAB breaks down in its 16th iteration
+// on an inconsistent singular one.  Both are failed solves; the run goes on.
+TEST(NonsymmetricSolver, LaterBreakdownIsAFailedSolveNotAStop) {
+  struct Case {
+    int isolv;
+    std::vector<double> a, b;
+    std::size_t log_records;  // 0 RESINI, the header, the iterations before the breakdown
+  };
+  const Case cases[] = {{-2, {1, 2, 2, 2, -2, 1, -2, 1, -2}, {-2, 0, 2}, 2},
+                        {-4, {1, 1, 1, -2, 2, 1, 1, 1, 1}, {-1, -1, 1}, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("ISOLV " + std::to_string(c.isolv));
+    NsySystem s;
+    s.N = 3;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) s.a[{i, j}] = c.a[static_cast<std::size_t>(3 * (i - 1) + j - 1)];
+    s.finish();
+    const Result r = run(s, c.b, c.isolv, 20, 1e-12);
+    EXPECT_EQ(r.end, NsyEnd::breakdown);
+    EXPECT_EQ(r.ITLIN, 21);
+    EXPECT_EQ(r.log99.size(), c.log_records);
+    ASSERT_FALSE(r.listing.empty());
+    EXPECT_NE(r.listing.back().find("<<NONSYMMETRIC SOLVER>>"), std::string::npos);
+    if (c.isolv == -2) {
+      ASSERT_EQ(r.listing.size(), 2u);
+      EXPECT_EQ(r.listing[0], "  R0= 0.0  CAMBIARE R TILDE");
+    }
+  }
+}
+
 TEST(NonsymmetricSolver, NanResidualIsAFailedSolve) {
   NsySystem s = convection_diffusion(4, 4, 1.0, 1.0, false);
   std::vector<double> b = source(s, 3);
