@@ -10,7 +10,6 @@
 
 extern "C" {
 double ddot_(const int* n, const double* x, const int* incx, const double* y, const int* incy);
-void daxpy_(const int* n, const double* a, const double* x, const int* incx, double* y, const int* incy);
 void dcopy_(const int* n, const double* x, const int* incx, double* y, const int* incy);
 }
 
@@ -28,10 +27,6 @@ const Format F_SUMMARY("(2i5,3(1pe12.5),a)");
 double dot(int n, const double* x, const double* y) {
   const int one = 1;
   return ddot_(&n, x, &one, y, &one);
-}
-void axpy(int n, double a, const double* x, double* y) {
-  const int one = 1;
-  daxpy_(&n, &a, x, &one, y, &one);
 }
 void copy(int n, const double* x, double* y) {
   const int one = 1;
@@ -233,16 +228,25 @@ void cgsolv(Channels& io, int N, int NUMDIR, std::span<const int> NODDIR, CgOpti
     const double beta = k > 1 ? -dot(N, z, q) / pq_prev : 0.0;
     dxpay(N, w.Z.span(), beta, w.P.span());
     axbsym(N, TOPOL, JA, A, w.P.span(), w.Q.span());
-    const double pq = dot(N, p, q);
+    // p.q and p.r in one pass; then x, r and the residual norm in another.
+    double pq = 0.0, pr = 0.0;
+    for (int i = 0; i < N; ++i) {
+      pq += p[i] * q[i];
+      pr += p[i] * r[i];
+    }
     if (pq == 0.0) {  // the iterate already solves the system
       converged = true;
       break;
     }
-    const double alpha = dot(N, p, r) / pq;
-    axpy(N, alpha, p, xv);
-    axpy(N, -alpha, q, r);
+    const double alpha = pr / pq;
+    double rr = 0.0;
+    for (int i = 0; i < N; ++i) {
+      xv[i] += alpha * p[i];
+      r[i] -= alpha * q[i];
+      if (held[i] == 0) rr += r[i] * r[i];
+    }
     pq_prev = pq;
-    res = norm_free(r) / scale;
+    res = std::sqrt(rr) / scale;
     if (opt.ITLOG > 0) io.put(opt.ITLOG, F_ITER, k, res);
     if (std::isnan(res)) break;
     if (res <= TOLCG) converged = true;

@@ -26,7 +26,12 @@ void assut3(const Mesh& m, const Geometry& g, const Pattern& pat, const Transpor
     const double DL = (tp.ALPHAL(layer, zone) * vm + dm) * g.VOLUR(e);
     const double DT = (tp.ALPHAT(layer, zone) * vm + dm) * g.VOLUR(e);
     SUPDIFFUS = std::max({SUPDIFFUS, std::fabs(DL), std::fabs(DT)});
-    const double R = (phi * s + (1.0 - phi) * tp.RHOS * tp.KD(layer, zone)) * g.VOLU(e);
+    // The capacity of the dissolved solute: the reaction stage that follows
+    // re-partitions between water and solid, which retards the spreading by
+    // the sorption factor and keeps the mass; a sorption term here as well
+    // would count the sorbed mass at the advected concentration and make or
+    // lose solute at every step.
+    const double R = phi * s * g.VOLU(e);
     const std::span<const double> b = g.BI.column(e), c = g.CI.column(e), d = g.DI.column(e);
     double gv[4];  // gradient . unit flow direction (times the signed volume)
     for (int j = 0; j < 4; ++j) gv[j] = vm > 0.0 ? (b[j] * vx + c[j] * vy + d[j] * vz) / vm : 0.0;

@@ -15,7 +15,8 @@ namespace quelm {
 
 // The element dispersion matrices: K (COEF1C) and the capacity M (COEF2C)
 // from the element fluxes UU, VV, WW, saturations SWNEW, porosities PHIEL,
-// the (layer, zone) dispersivities and KD, DIFFUS and RHOS.  The dispersion
+// the (layer, zone) dispersivities and DIFFUS; the capacity is the water
+// content phi*S*V (sorption is the reaction stage's).  The dispersion
 // tensor D = D_T I + (D_L - D_T) v v^T/|v|^2 is applied to the basis
 // gradients directly (the same matrices as rotating the element into the
 // flow direction).  SUPDIFFUS is raised to the largest D_L, D_T seen.

@@ -25,6 +25,12 @@ double ogata_banks(double x, double t) {
   const double s = 2.0 * std::sqrt(DL * t);
   return 0.5 * (std::erfc((x - V * t) / s) + std::exp(V * x / DL) * std::erfc((x + V * t) / s));
 }
+// The same retarded by linear sorption: R = 1 + (1 - phi) RHOS KD / phi.
+constexpr double R_SORB = 1.0 + 0.6 * 2.65 * 0.1 / 0.4;
+double ogata_banks_retarded(double x, double t) {
+  const double v = V / R_SORB, d = DL / R_SORB, s = 2.0 * std::sqrt(d * t);
+  return 0.5 * (std::erfc((x - v * t) / s) + std::exp(v * x / d) * std::erfc((x + v * t) / s));
+}
 double diffusion(double x, double t) { return std::erfc(x / (2.0 * std::sqrt(0.01 * t))); }
 
 struct ProfileError {
@@ -64,6 +70,7 @@ void expect_balance_closes(const TempDir& dir, double tol) {
 
 class ObVerticalMlg : public CaseRun<"tests/cases/solute_column/ob_vertical_mlg"> {};
 class ObVerticalUpwind : public CaseRun<"tests/cases/solute_column/ob_vertical_upwind"> {};
+class ObVerticalSorbing : public CaseRun<"tests/cases/solute_column/ob_vertical_sorbing"> {};
 class ObHorizontal : public CaseRun<"tests/cases/solute_column/ob_horizontal"> {};
 class DiffusionDt2 : public CaseRun<"tests/cases/solute_column/diffusion_dt2"> {};
 
@@ -73,6 +80,17 @@ TEST_F(ObVerticalMlg, FollowsOgataBanksAndTheBalanceCloses) {
   expect_balance_closes(*dir_, 1e-9);
   // The advective inflow is the Darcy flux times the inlet concentration.
   for (const auto& r : series_rows(dir_->read("solbal.txt"))) EXPECT_NEAR(r[6], 0.1 * r[1], 1e-12) << r[0];
+}
+
+// Equilibrium sorption: the reaction stage after each step re-partitions
+// between water and solid, which retards the front by R; the dissolved plus
+// sorbed mass closes the balance as without sorption.
+TEST_F(ObVerticalSorbing, IsRetardedAndTheBalanceCloses) {
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
+  for (double t : {2.0, 4.0}) EXPECT_LE(profile_error(*dir_, t, ogata_banks_retarded).max, 0.03) << "t = " << t;
+  // and clearly not the unretarded front
+  EXPECT_GT(profile_error(*dir_, 4.0, ogata_banks).max, 0.2);
+  expect_balance_closes(*dir_, 1e-9);
 }
 
 // First-order upwind: within 0.06, and the L1 error falls when the cells

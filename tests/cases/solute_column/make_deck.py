@@ -12,6 +12,8 @@ Units m and d.
                      DIFFUS 0: the Ogata-Banks problem.
   ob_horizontal      the same along x (total heads 3 at x = 0, 1 at x = 2), the
                      x = 0 nodes held at c = 1; IPRT 2 and VTK files.
+  ob_vertical_sorbing  as ob_vertical_mlg with KD 0.1 (RHOS 2.65): retarded by
+                     R = 1 + (1 - phi) RHOS KD / phi = 1.3975.
   diffusion_*        a still, hydrostatic column (the base held at its
                      hydrostatic head, nothing else open), the top nodes held
                      at c = 1, DIFFUS 0.01, no dispersivity.
@@ -72,8 +74,8 @@ def soil(nstr, zroot=0.5):
     return head + "".join(f"0.1 0.1 0.1 0.0 0.40 2.0 0.05 -0.5   layer {k + 1}\n" for k in range(nstr))
 
 
-def tpar(nstr, iadv, irec, istenc, alphal, diffus, cflmax=1.0):
-    rows = "".join(f"{alphal} 0.0 0.0 0.0      ALPHAL ALPHAT KD decay, layer {k + 1}\n" for k in range(nstr))
+def tpar(nstr, iadv, irec, istenc, alphal, diffus, cflmax=1.0, kd=0.0, decay=0.0):
+    rows = "".join(f"{alphal} 0.0 {kd} {decay}      ALPHAL ALPHAT KD decay, layer {k + 1}\n" for k in range(nstr))
     return f"""1.0 0 1            TETAT LUMPT NDISP
 0 3 2000 0 1       iteration log, IPREC (IC(0)), iteration limit, initial guess, relative residual
 {iadv} {irec} {istenc}           IADV IREC ISTENC
@@ -96,7 +98,8 @@ def common(out):
     write(out, "catm", "1 0                        one rain concentration for all nodes\n0.0\n0.0\n")
 
 
-def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tmax=4.0, tprint=(2.0, 4.0)):
+def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tmax=4.0, tprint=(2.0, 4.0), kd=0.0,
+             decay=0.0):
     out = os.path.join(HERE, name)
     common(out)
     write(out, "parm", parm(dt, tmax, tprint, 0, 0))
@@ -124,7 +127,7 @@ def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tm
         nodes = " ".join(str(n) for n in [1, 2, 3, 4] + base)
         write(out, "dir", f"0.0\n0 8\n{nodes}\n8*1.0          head 1: a unit gradient\n")
     write(out, "cdir", "0.0\n0 4\n1 2 3 4\n4*1.0              the top nodes at c = 1\n")
-    write(out, "tpar", tpar(nstr, iadv, irec, istenc, alphal, diffus))
+    write(out, "tpar", tpar(nstr, iadv, irec, istenc, alphal, diffus, kd=kd, decay=decay))
 
 
 def horizontal(name, ncell, dt, iadv, irec, istenc, alphal):
@@ -158,5 +161,6 @@ if __name__ == "__main__":
     vertical("ob_vertical_upwind", 200, 0.02, 0, 1, 0, 0.01, 0.0)
     vertical("ob_vertical_upwind_coarse", 100, 0.04, 0, 1, 0, 0.01, 0.0)
     horizontal("ob_horizontal", 200, 0.02, 4, 3, 0, 0.01)
+    vertical("ob_vertical_sorbing", 200, 0.02, 4, 3, 0, 0.01, 0.0, kd=0.1)
     vertical("diffusion_dt1", 200, 0.1, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
     vertical("diffusion_dt2", 200, 0.05, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
