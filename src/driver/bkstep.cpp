@@ -3,6 +3,7 @@
 #include "boundary/atm_input.hpp"
 #include "boundary/rootuptake.hpp"
 #include "driver/timestep.hpp"
+#include "flow/peat.hpp"
 
 namespace quelm {
 
@@ -72,6 +73,10 @@ void bkstep(Channels& io, RunState& s) {
     adrstn(m.NNOD, s.soil.chord_rec.PMIN, h.PNEW, s.atm);
   else
     switch_old(m.NNOD, s.soil.chord_rec.PMIN, h.PNEW, s.atm);
+
+  // The peat state of the start of the step (a function of its heads), in
+  // place of the one the failed attempt left.
+  if (s.soil.IPEAT != 0) peatst(m, h.PTIMEP, s.soil, s.vg_rec, s.materials, s.sc);
 
   // 6.
   h.POLD = h.PNEW;

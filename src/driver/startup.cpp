@@ -11,6 +11,7 @@
 #include "driver/surface_diag.hpp"
 #include "driver/transport_run.hpp"
 #include "flow/newton.hpp"
+#include "flow/peat.hpp"
 #include "input/datin.hpp"
 #include "input/param_warnings.hpp"
 #include "mesh/mesh3d.hpp"
@@ -128,7 +129,7 @@ void capacity_check(Channels& io, const RunState& s) {
 
 }  // namespace
 
-void refuse_missing_features(const RunParams& p, const SoilInput& soil) {
+void refuse_missing_features(const RunParams& p, [[maybe_unused]] const SoilInput& soil) {
   if (p.IOPT != 1 && (p.ISOLV < -5 || p.ISOLV > 3))
     fatal_error("ISOLV = " + std::to_string(p.ISOLV) +
                 " selects no solver of the Newton system (IOPT = " + std::to_string(p.IOPT) +
@@ -136,8 +137,6 @@ void refuse_missing_features(const RunParams& p, const SoilInput& soil) {
   if (p.IOPT != 1 && p.transport_active)
     fatal_error("solute transport with the Newton scheme (IOPT = " + std::to_string(p.IOPT) +
                 ") is not available in this build; set IOPT to 1 (Picard) in the parameter file");
-  if (soil.IPEAT == 1)
-    fatal_error("peat soil deformation (IPEAT = 1) is not available in this build; set IPEAT to 0 in the soil file");
 }
 
 DetoutInput detout_input(const RunState& s, bool initial) {
@@ -174,6 +173,9 @@ DetoutInput detout_input(const RunState& s, bool initial) {
   d.RECNOD = &s.RECNOD;
   d.QTRANIE = &s.sys.QTRANIE;
   d.CONC = s.params.transport_active ? (initial ? &s.tr.CNOLD : &s.tr.CNNEW) : nullptr;
+  d.PORE = &s.materials.PORE;
+  d.CBETA0 = s.soil.campo_rec.CBETA0;
+  d.CANG = s.soil.campo_rec.CANG;
   return d;
 }
 
@@ -225,9 +227,15 @@ void start_up(Channels& io, RunState& s) {
   mbinit(io, s.mb, m.NNOD, s.atm.IFATM, s.atm.ATMACT, s.pr.NQ, s.pr.NEUVAL);
 
   // Characteristics and stored volume at the initial heads.
-  chvelo(m.N, m.NT, m.NTRI, m.TP, m.TETRA, s.heads.PTIMEP, s.materials.SNODI, s.materials.PNODI, s.soil, s.vg_rec,
-         s.sc.SW, s.sc.CKRW, s.sc.SWE, s.sc.CKRWE);
-  storcal(m.N, s.mb.VOLINI, s.storage_change_sum, 0.0, s.sc.SW, s.materials.PNODI, s.geometry.VOLNOD);
+  // With peat the state of the initial heads is the reference of DEF.
+  const bool peat = s.soil.IPEAT != 0;
+  if (peat)
+    peatone(m, s.heads.PTIMEP, s.soil, s.vg_rec, s.materials, s.sc);
+  else
+    chvelo(m.N, m.NT, m.NTRI, m.TP, m.TETRA, s.heads.PTIMEP, s.materials.SNODI, s.materials.PNODI, s.soil, s.vg_rec,
+           s.sc.SW, s.sc.CKRW, s.sc.SWE, s.sc.CKRWE);
+  storcal(m.N, s.mb.VOLINI, s.storage_change_sum, 0.0, s.sc.SW, peat ? s.materials.PORE : s.materials.PNODI,
+          s.geometry.VOLNOD);
   s.mb.STORE2 = s.mb.VOLINI;
   s.sc.CKRWP = s.sc.CKRW;
 

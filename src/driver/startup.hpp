@@ -22,9 +22,9 @@ namespace quelm {
 void start_up(Channels& io, RunState& s);
 
 // The features a subsurface run of this build does not provide stop the run
-// before the initial state, each with a message naming it: peat deformation
-// (IPEAT = 1), transport under the Newton scheme, and a Newton run whose
-// ISOLV names no solver (outside -5..3).  Element faces (IVELREC /= 0)
+// before the initial state, each with a message naming it: transport
+// under the Newton scheme, and a Newton run whose ISOLV names no solver
+// (outside -5..3).  Element faces (IVELREC /= 0)
 // stop right after the mesh geometry, transport in datin, nudging when its
 // file is read.
 void refuse_missing_features(const RunParams& p, const SoilInput& soil);

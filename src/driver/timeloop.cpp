@@ -6,6 +6,7 @@
 #include "boundary/rootuptake.hpp"
 #include "common/arrays.hpp"
 #include "common/format.hpp"
+#include "flow/peat.hpp"
 #include "driver/bkstep.hpp"
 #include "driver/routing_run.hpp"
 #include "driver/startup.hpp"
@@ -118,10 +119,15 @@ void accepted(Channels& io, RunState& s) {
   s.st.NITER_OK_TOTAL += rc.ITER;
 
   // Characteristics and stored volume at the new heads.
-  chvelo(m.N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, s.materials.SNODI, s.materials.PNODI, s.soil, s.vg_rec, s.sc.SW,
-         s.sc.CKRW, s.sc.SWE, s.sc.CKRWE);
+  const bool peat = s.soil.IPEAT != 0;
+  if (peat)
+    chvelop(m, h.PNEW, s.soil, s.vg_rec, s.materials, s.sc);
+  else
+    chvelo(m.N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, s.materials.SNODI, s.materials.PNODI, s.soil, s.vg_rec, s.sc.SW,
+           s.sc.CKRW, s.sc.SWE, s.sc.CKRWE);
   mb.STORE1 = mb.STORE2;
-  storcal(m.N, mb.STORE2, s.storage_change_sum, mb.DSTORE, s.sc.SW, s.materials.PNODI, g.VOLNOD);
+  storcal(m.N, mb.STORE2, s.storage_change_sum, mb.DSTORE, s.sc.SW, peat ? s.materials.PORE : s.materials.PNODI,
+          g.VOLNOD);
 
   // Velocities (for the outputs, the faces of transport and the face
   // fluxes), the face types and vectors of the step, balance blocks and the

@@ -686,22 +686,6 @@ void chtann(int N, const RArray1& SNODI, const RArray1& PNODI, const SoilInput& 
 
 namespace {
 
-// Calls f with the family of IVGHU, the saturation range taken from PORE for
-// van Genuchten and Brooks-Corey.
-template <class F>
-void with_family_pore(int IVGHU, const SoilInput& soil, const vg& VG, const RArray1& SNODI, const RArray1& PNODI,
-                      const RArray1& PORE, F&& f) {
-  const chord& C = soil.chord_rec;
-  switch (IVGHU) {
-    case 0: f(make_vg<true>(VG, C, &PORE)); break;
-    case 4: f(make_bc<true>(soil.bc_rec, C, &PORE)); break;
-    default: with_family(IVGHU, soil, VG, SNODI, PNODI, f); break;
-  }
-}
-
-// Peat saturation range of the tables at node i.
-inline double table_range(const vg& VG, const RArray1& PORE, int i) { return (PORE(i) - VG.VGRMC(i)) / PORE(i); }
-
 }  // namespace
 
 void chvelo(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
@@ -713,24 +697,6 @@ void chvelo(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, co
     return;
   }
   with_family(soil.IVGHU, soil, VG, SNODI, PNODI, [&](const auto& f) {
-    for (int i = 1; i <= N; ++i) {
-      const Point p = f.pic(i, P(i));
-      SW(i) = p.sw;
-      CKRW(i) = p.kr;
-    }
-  });
-}
-
-void chvelop(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
-             const RArray1& SNODI, const RArray1& PNODI, const RArray1& PORE, const SoilInput& soil, const vg& VG,
-             RArray1& SW, RArray1& CKRW, RArray1& SEELT, RArray1& SENODI, RArray1& CKRWE) {
-  if (soil.IVGHU == -1) {
-    moistabvelpt(soil.tblkup_rec, NT, NTRI, TETRA, P, CKRWE, SEELT);
-    nodal_means<2>(N, NT, TP, TETRA, {&SEELT, &CKRWE}, {&SENODI, &CKRW});
-    for (int i = 1; i <= N; ++i) SW(i) = sw_of(table_range(VG, PORE, i), SENODI(i));
-    return;
-  }
-  with_family_pore(soil.IVGHU, soil, VG, SNODI, PNODI, PORE, [&](const auto& f) {
     for (int i = 1; i <= N; ++i) {
       const Point p = f.pic(i, P(i));
       SW(i) = p.sw;
@@ -753,30 +719,6 @@ void chmass(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, co
       ETAI(i) = PNODI(i) * p.dsw + p.sw * SNODI(i);
     }
   });
-  element_means<1>(NT, TETRA, {&ETAI}, {&ETAE});
-}
-
-void chmaspt(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
-             const RArray1& SNODI, const RArray1& PNODI, const RArray1& PORE, const SoilInput& soil, const vg& VG,
-             SoilChar& sc, RArray1& ETAI, RArray1& ETAE) {
-  if (soil.IVGHU == -1) {
-    // nodal table slope into ETAI first, nodal table saturation into the work array
-    moistabpt(soil.tblkup_rec, NT, NTRI, TETRA, P, sc.work_e1, sc.work_e2);
-    nodal_means<2>(N, NT, TP, TETRA, {&sc.work_e1, &sc.work_e2}, {&ETAI, &sc.work_n1});
-    for (int i = 1; i <= N; ++i) {
-      const double r = table_range(VG, PORE, i);
-      ETAI(i) = PORE(i) * r * ETAI(i) + sw_of(r, sc.work_n1(i)) * SNODI(i);
-    }
-  } else {
-    const bool pore_family = soil.IVGHU == 0 || soil.IVGHU == 4;
-    const RArray1& phi = pore_family ? PORE : PNODI;
-    with_family_pore(soil.IVGHU, soil, VG, SNODI, PNODI, PORE, [&](const auto& f) {
-      for (int i = 1; i <= N; ++i) {
-        const Point p = f.pic(i, P(i));
-        ETAI(i) = phi(i) * p.dsw + p.sw * SNODI(i);
-      }
-    });
-  }
   element_means<1>(NT, TETRA, {&ETAI}, {&ETAE});
 }
 

@@ -139,14 +139,6 @@ void chvelo(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, co
             const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, RArray1& SW,
             RArray1& CKRW, RArray1& SWE, RArray1& CKRWE);
 
-// As chvelo with the current peat porosity PORE: for van Genuchten, Brooks-
-// Corey and the tables the saturation range is (PORE - residual)/PORE and
-// SW = residual/PORE + range Se.  With tables also SEELT (element table
-// saturation), SENODI (its nodal mean) and CKRWE.  The other families are
-// not used with peat deformation and are evaluated as in chvelo.
-void chvelop(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
-             const RArray1& SNODI, const RArray1& PNODI, const RArray1& PORE, const SoilInput& soil, const vg& VG,
-             RArray1& SW, RArray1& CKRW, RArray1& SEELT, RArray1& SENODI, RArray1& CKRWE);
 
 // Nodal eta at the head P (analytic) into ETAI and its element means into
 // ETAE; with tables ETAE from the curves at the element mean heads and ETAI
@@ -155,12 +147,8 @@ void chmass(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, co
             const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, RArray1& ETAI,
             RArray1& ETAE);
 
-// As chmass with the current peat porosity PORE (saturation as in chvelop):
-// eta = PORE range dSe/dpsi + SW SNODI.  The deformation term belongs to the
-// peat deformation routines.  sc provides the table work arrays.
-void chmaspt(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
-             const RArray1& SNODI, const RArray1& PNODI, const RArray1& PORE, const SoilInput& soil, const vg& VG,
-             SoilChar& sc, RArray1& ETAI, RArray1& ETAE);
+// The peat variants of chvelo and chmass, chvelop and chmaspt, are in
+// flow/peat.hpp.
 
 // Water saturation alone at the head P into SWOUT: per node from the closed
 // forms, or with tables the curves at the element mean heads (into the work

@@ -1,6 +1,7 @@
 #include "flow/masbal.hpp"
 
 #include "flow/newton.hpp"
+#include "flow/peat.hpp"
 #include "flow/slopes.hpp"
 #include "solvers/symslv.hpp"
 
@@ -141,6 +142,14 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   if (soil.IVGHU == -1) update_element_chords(m, h.PNEW, h.POLD, sc.work_e1, sc.work_e2, sc.SWUPDE);
   double factor = 1.0;
   stormb(N, DELTAT, h.PNEW, h.PTIMEP, sc.SWNEW, sc.SWP, mat.SNODI, mat.PNODI, g.VOLNOD, mb.DSTORE, factor);
+  if (soil.IPEAT != 0) {
+    // Peat: eta with the deformation, and the water content theta = PORE SW
+    // of both levels (the porosity of each level belongs to its heads),
+    // whose change is the storage change.
+    chmaspt(m, h.PTIMEP, soil, VG, mat, sc, sys.SCR, sc.ETAE, sc.SWP);
+    chmaspt(m, h.PNEW, soil, VG, mat, sc, sc.ETAI, sc.ETAE, sc.SWNEW);
+    stormbpt(N, DELTAT, sc.SWNEW, sc.SWP, g.VOLNOD, mb.DSTORE, factor);
+  }
   fluxmb(m.NNOD, bc, q, sf, atm, sys, mb, NUDNOD);
   step_volumes(TETAF, DELTAT, mb);
 

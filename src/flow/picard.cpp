@@ -5,6 +5,7 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
+#include "flow/peat.hpp"
 #include "flow/slopes.hpp"
 #include "solvers/symslv.hpp"
 
@@ -217,10 +218,12 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   const int N = m.N, NTERM = pat.NTERM;
   PhaseClock clock(stats);
 
-  if (soil.IPEAT != 0) fatal_error("peat soil deformation (IPEAT = 1) is not available in this build");
   clock.start();
-  picuns(N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI, soil,
-         VG, sc, mat.PEL);
+  if (soil.IPEAT != 0)
+    peatch(m, h, soil, VG, mat, sc);
+  else
+    picuns(N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI, soil,
+           VG, sc, mat.PEL);
   clock.stop(CHARACTERISTICS);
 
   clock.start();
@@ -240,9 +243,11 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
 
   clock.start();
   // The storage slopes of the matrix: ET2 with the chord safeguard, and
-  // with tables the element part (flow/slopes.hpp).
-  const bool tables = soil.IVGHU == -1;
-  matrix_slopes(N, tables, tables || p.KSLOPE != 0, sc.ET2, sc.SWUPD);
+  // with tables the element part (flow/slopes.hpp).  With peat ET2 is the
+  // slope of the water content, table or not, and the diagonal.
+  const bool peat = soil.IPEAT != 0;
+  const bool tables = soil.IVGHU == -1 && !peat;
+  matrix_slopes(N, tables, !peat && (tables || p.KSLOPE != 0), sc.ET2, sc.SWUPD);
   cfmatp(N, NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.SWUPD, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1);
   if (tables) tabjac(m, pat, soil.tblkup_rec, h.PTNEW, p.LUMP, DELTAT, sys.COEF4, sc.work_e1, sc.SWUPDE, sys.COEF5, sys.COEF1);
   init0r(N, sc.SWUPD);  // consumed: a matrix without a measured update next has none

@@ -124,7 +124,7 @@ void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage&
             Heads& h, FlowSystem& sys);
 
 // One Picard iteration (steps timed into stats.CPUVEC): characteristics
-// (picuns) [1]; zeroing of COEF1, COEF2, COEF4, COEF5 [2]; asspic [3]; rhspic
+// (picuns, or peatch with peat deformation) [1]; zeroing of COEF1, COEF2, COEF4, COEF5 [2]; asspic [3]; rhspic
 // [4]; cfmatp [5]; rhsgrv, the nudging source (nudpic at TIME, with nud), the
 // copy TNOTI -> XT5 and bcpic [6]; symslv [7];
 // PNEW += PDIFF and shlpic [8].  Reads p.TETAF, p.KSLOPE, p.ITMXCG, p.TOLCG;

@@ -1,5 +1,7 @@
 #include "results/detout.hpp"
 
+#include "flow/peat.hpp"
+
 namespace quelm {
 
 namespace {
@@ -81,10 +83,13 @@ void detout(Channels& io, const DetoutInput& in, IArray1& SATSUR) {
       for (int k = 0; k <= in.NSTR; ++k) {
         const int m = s + k * in.NNOD;
         if (in.IPEAT == 1) {
-          // The peat storage ratio needs the peat deformation routines; until
-          // they exist the column holds the saturation times one.
-          io.put(ch::profile, F_PROFILE_PEAT_ROW, Z(m), P(m), at(in.SW, m), at(in.CKRW, m), at(in.INDE, m),
-                 at(in.DEF, m), at(in.SW, m));
+          // The storage of the deformation over the storage at fixed
+          // porosity: SW dn/dSW / n.
+          const double beta = in.CBETA0 + in.CANG * (Z(s) - Z(m));
+          const double pore = at(in.PORE, m), sw = at(in.SW, m);
+          const double ratio = pore > 0.0 ? sw * fcdpore(sw, beta, at(in.PNODI, m)) / pore : 0.0;
+          io.put(ch::profile, F_PROFILE_PEAT_ROW, Z(m), P(m), sw, at(in.CKRW, m), at(in.INDE, m), at(in.DEF, m),
+                 ratio);
         } else {
           io.put(ch::profile, F_PROFILE_ROW, Z(m), P(m), at(in.SW, m), at(in.CKRW, m), at(in.QTRANIE, m),
                  at(in.CONC, m));

@@ -30,6 +30,10 @@ struct DetoutInput {
   const RArray1* RECNOD = nullptr;
   const RArray1* QTRANIE = nullptr;
   const RArray1* CONC = nullptr;  // nodal concentration (the initial one at time 0)
+  // peat: the porosity and the shrinkage exponent CBETA0 + CANG*depth, for
+  // the storage ratio of the profiles
+  const RArray1* PORE = nullptr;
+  double CBETA0 = 0.0, CANG = 0.0;
 };
 
 // Writes one snapshot; SATSUR(1..NNOD) is recomputed here.

@@ -575,57 +575,6 @@ TEST(Characteristics, VelocityAndMassBalanceEntryPoints) {
     }
     for (int e = 1; e <= 3; ++e) EXPECT_EQ(ETAE(e), p.sc.ETAE(e));
 
-    // the peat variants with the porosity unchanged give the same values
-    RArray1 SW2(6), KR2(6), SEELT(3), SENODI(6), ETA2(6), ETAE2(3);
-    chvelop(6, 3, 1, p.TP, p.TETRA, p.PNEW, p.SNODI, p.PNODI, p.PNODI, p.soil, p.VG, SW2, KR2, SEELT, SENODI, KRE);
-    chmaspt(6, 3, 1, p.TP, p.TETRA, p.PNEW, p.SNODI, p.PNODI, p.PNODI, p.soil, p.VG, p.sc, ETA2, ETAE2);
-    for (int i = 1; i <= 6; ++i) {
-      EXPECT_NEAR(SW2(i), SW(i), 1e-15);
-      EXPECT_EQ(KR2(i), KR(i));
-      EXPECT_NEAR(ETA2(i), ETA(i), 1e-15);
-    }
-  }
-}
-
-TEST(Characteristics, PeatPorosityScalesTheSaturation) {
-  for (int ivghu : {0, 4, -1}) {
-    SCOPED_TRACE("IVGHU " + std::to_string(ivghu));
-    Problem p(ivghu, 6, true);
-    if (ivghu == -1) one_table(p.soil);
-    const double psi[] = {0.0, 0.0, -0.7, -1.5, -2.5, -6.0};
-    for (int i = 1; i <= 6; ++i) p.set(i, psi[i - 1], psi[i - 1]);
-    RArray1 PORE(6);
-    for (int i = 1; i <= 6; ++i) PORE(i) = p.PNODI(i) * (1.0 - 0.1 * i);
-    const double rmc_bc = p.soil.bc_rec.BCRMC;
-    RArray1 SW(6), KR(6), SEELT(3), SENODI(6), KRE(3), ETA(6), ETAE(3);
-    chvelop(6, 3, 1, p.TP, p.TETRA, p.PNEW, p.SNODI, p.PNODI, PORE, p.soil, p.VG, SW, KR, SEELT, SENODI, KRE);
-    chmaspt(6, 3, 1, p.TP, p.TETRA, p.PNEW, p.SNODI, p.PNODI, PORE, p.soil, p.VG, p.sc, ETA, ETAE);
-    RArray1 DSWE(3), SWE(3), DSWN(6);
-    if (ivghu == -1) {
-      moistabpt(p.soil.tblkup_rec, 3, 1, p.TETRA, p.PNEW, DSWE, SWE);
-      eltnod(6, 3, p.TP, p.TETRA, DSWE, DSWN);
-    }
-    for (int i = 1; i <= 6; ++i) {
-      const double rmc = ivghu == 4 ? rmc_bc : p.VG.VGRMC(i);
-      double se, dse;
-      if (ivghu == 0) {
-        se = fvgse(psi[i - 1], i, p.VG);
-        dse = fvgdse(psi[i - 1], i, p.VG);
-      } else if (ivghu == 4) {
-        se = fbcse(psi[i - 1], p.soil.bc_rec);
-        dse = fbcdse(psi[i - 1], p.soil.bc_rec);
-      } else {
-        se = SENODI(i);
-        dse = DSWN(i);
-      }
-      const double r = (PORE(i) - rmc) / PORE(i);
-      const double sw = rmc / PORE(i) + r * se;
-      EXPECT_NEAR(SW(i), sw, 1e-15) << i;
-      EXPECT_NEAR(ETA(i), PORE(i) * r * dse + sw * p.SNODI(i), 1e-14) << i;
-      if (psi[i - 1] == 0.0 && ivghu != -1) {
-        EXPECT_EQ(SW(i), 1.0) << i;  // saturated whatever the porosity
-      }
-    }
   }
 }
 
