@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <sstream>
 
 #include "capacities.hpp"
@@ -434,7 +435,19 @@ Report run_prep(Options opt) {
   int k = opt.aggregate;
   Clipped c;
   if (k == 0) {
-    for (k = 1;; ++k) {
+    // Start below the smallest aggregation that can fit: the catchment's
+    // window and its cells against the raster and cell capacities.
+    long long cells = 0;
+    int r0 = g.nrow, r1 = -1, c0 = g.ncol, c1 = -1;
+    for (int r = 0; r < g.nrow; ++r)
+      for (int col = 0; col < g.ncol; ++col)
+        if (mask[static_cast<std::size_t>(r) * g.ncol + col])
+          ++cells, r0 = std::min(r0, r), r1 = std::max(r1, r), c0 = std::min(c0, col), c1 = std::max(c1, col);
+    const double need = std::max({static_cast<double>(r1 - r0 + 1) / cap::ROWMAX,
+                                  static_cast<double>(c1 - c0 + 1) / cap::COLMAX,
+                                  0.9 * std::sqrt(static_cast<double>(cells) / cap::MAXCEL),
+                                  0.9 * std::sqrt(static_cast<double>(cells) / cap::NODMAX)});
+    for (k = std::max(1, static_cast<int>(need));; ++k) {
       c = clip_and_aggregate(g, f.filled, mask, outlet, k);
       if (fits(deck_sizes(c, opt.nstr), coupled)) break;  // the lakes' count does not shrink
       if (c.grid.nrow <= 1 && c.grid.ncol <= 1) break;
