@@ -20,6 +20,104 @@ namespace {
 constexpr int SORT_STACK = 64;  // enough for 2^32 keys with the smaller segment pushed
 constexpr int INSERTION = 10;
 
+
+// Whether every row is strictly ascending, holds its diagonal, and (i, j)
+// stored means (j, i) stored: the patterns a mesh gives.
+bool structurally_symmetric(int N, const int* topol, const int* ja) {
+  for (int i = 0; i < N; ++i) {
+    const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+    bool diag = false;
+    for (int p = beg; p < end; ++p) {
+      const int j = ja[p] - 1;
+      if (j < 0 || j >= N || (p > beg && ja[p] <= ja[p - 1])) return false;
+      if (j == i) {
+        diag = true;
+        continue;
+      }
+      const int* rb = ja + topol[j] - 1;
+      const int* re = ja + topol[j + 1] - 1;
+      const int* f = std::lower_bound(rb, re, i + 1);
+      if (f == re || *f != i + 1) return false;
+    }
+    if (!diag) return false;
+  }
+  return true;
+}
+
+// The symbolic phase of a structurally symmetric pattern: row i's U
+// pattern is its own columns right of the diagonal with the U patterns of
+// its children in the elimination tree (the rows whose first U column is i)
+// merged in, a marker keeping each column once; L is the transposed U.
+// The same factor pattern as the general elimination, at a cost of the
+// order of the fill instead of the fill times the row length.
+int fasins_symmetric(int N, const int* topol, const int* ja, NsyDirect& d, bool count_only, int& rows_done) {
+  const std::size_t n = static_cast<std::size_t>(N);
+  if (count_only) {
+    d.link.assign(3 * n + 1, -1);
+    d.rowcols.assign(2 * n, 0);
+    d.JU.clear();
+  }
+  int* mark = d.link.data();
+  int* child_head = mark + N;
+  int* child_next = mark + 2 * N;
+  for (int i = 0; i < 3 * N; ++i) mark[i] = -1;
+  int* tmp = d.rowcols.data();
+  int* comp = tmp + N;
+  int nu = 0;
+  for (int i = 0; i < N; ++i) {
+    int cnt = 0;
+    for (int p = topol[i] - 1; p < topol[i + 1] - 1; ++p) {
+      const int j = ja[p] - 1;
+      if (j > i) {
+        mark[j] = i;
+        tmp[cnt++] = j;
+      }
+    }
+    for (int c = child_head[i]; c >= 0; c = child_next[c])
+      for (int q = d.IU[static_cast<std::size_t>(c)]; q < d.IU[static_cast<std::size_t>(c) + 1]; ++q) {
+        const int j = d.JU[static_cast<std::size_t>(q)];
+        if (j > i && mark[j] != i) {
+          mark[j] = i;
+          tmp[cnt++] = j;
+        }
+      }
+    if (cnt > 1) {
+      int ierr = 0;
+      sortns({tmp, static_cast<std::size_t>(cnt)}, {comp, static_cast<std::size_t>(cnt)}, 1, cnt, ierr);
+      if (ierr != 0) return ierr;
+    }
+    d.IU[static_cast<std::size_t>(i)] = nu;
+    if (!count_only && nu + cnt > d.cap_u) return 3000;
+    for (int q = 0; q < cnt; ++q) {
+      if (count_only)
+        d.JU.push_back(tmp[q]);
+      else
+        d.JU[static_cast<std::size_t>(nu + q)] = tmp[q];
+    }
+    nu += cnt;
+    d.IU[static_cast<std::size_t>(i) + 1] = nu;
+    if (cnt > 0) {
+      const int parent = tmp[0];
+      child_next[i] = child_head[parent];
+      child_head[parent] = i;
+    }
+    rows_done = i + 1;
+  }
+  // L = U transposed: rows k < i with i in U_k, ascending k.
+  if (count_only) d.JL.assign(static_cast<std::size_t>(nu), 0);
+  if (!count_only && nu > d.cap_l) return 3000;
+  int* start = mark;  // reused: the next free slot of each L row
+  for (int i = 0; i <= N; ++i) d.IL[static_cast<std::size_t>(i)] = 0;
+  for (int q = 0; q < nu; ++q) ++d.IL[static_cast<std::size_t>(d.JU[static_cast<std::size_t>(q)]) + 1];
+  for (int i = 0; i < N; ++i) d.IL[static_cast<std::size_t>(i) + 1] += d.IL[static_cast<std::size_t>(i)];
+  for (int i = 0; i < N; ++i) start[i] = d.IL[static_cast<std::size_t>(i)];
+  for (int k = 0; k < N; ++k)
+    for (int q = d.IU[static_cast<std::size_t>(k)]; q < d.IU[static_cast<std::size_t>(k) + 1]; ++q)
+      d.JL[static_cast<std::size_t>(start[d.JU[static_cast<std::size_t>(q)]]++)] = k;
+  d.NFILL = 2 * nu;
+  if (!count_only) ++d.nsymbolic;
+  return 0;
+}
 }  // namespace
 
 void sortns(std::span<int> key, std::span<int> companion, int first, int last, int& ierr) {
@@ -102,6 +200,10 @@ int fasins(int N, std::span<const int> TOPOL, std::span<const int> JA, NsyDirect
   if (count_only) {
     d.IL.assign(n + 1, 0);
     d.IU.assign(n + 1, 0);
+    if (d.symmetric >= 0) d.symmetric = structurally_symmetric(N, topol, ja) ? 1 : 0;
+  }
+  if (d.symmetric > 0) return fasins_symmetric(N, topol, ja, d, count_only, rows_done);
+  if (count_only) {
     d.link.assign(n + 1, 0);
     int longest = 1;
     for (int i = 0; i < N; ++i) longest = std::max(longest, topol[i + 1] - topol[i]);

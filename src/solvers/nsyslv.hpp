@@ -41,6 +41,9 @@ struct NsyDirect {
   int done = 0;              // 1 once the symbolic phase succeeded
   int nsymbolic = 0;         // symbolic phases run (1 in a sound run)
   int NFILL = 0;             // entries of the factors beyond the diagonal
+  // 1: the pattern is structurally symmetric and the symbolic phase follows
+  // the elimination tree; -1 set by the caller keeps the general elimination
+  int symmetric = 0;
   // factor pattern: row i's L part columns JL(IL(i)..IL(i+1)-1) (< i) and its
   // U part columns JU(IU(i)..IU(i+1)-1) (> i), ascending; 0-based starts
   std::vector<int> IL, JL, IU, JU;

@@ -490,6 +490,32 @@ TEST(DirectSolver, FillIsTheSymbolicEliminationOfTheRowOrder) {
   }
 }
 
+// A structurally symmetric pattern takes the elimination-tree symbolic
+// phase: the same factor pattern as the general elimination, row by row.
+TEST(DirectSolver, EliminationTreeGivesTheGeneralFactorPattern) {
+  NsySystem s = random_system(80, 3, 9);
+  for (const auto& [ij, v] : std::map<std::pair<int, int>, double>(s.a)) s.a[{ij.second, ij.first}] += 0.5 * v;
+  s.finish();
+  NsyDirect fast, general;
+  general.symmetric = -1;
+  int rows = 0;
+  ASSERT_EQ(fasins(s.N, s.TOPOL, s.JA, fast, true, rows), 0);
+  ASSERT_EQ(fasins(s.N, s.TOPOL, s.JA, general, true, rows), 0);
+  EXPECT_EQ(fast.symmetric, 1);
+  EXPECT_EQ(general.symmetric, -1);
+  EXPECT_GT(fast.NFILL, s.NTERM() - s.N);  // there is fill
+  EXPECT_EQ(fast.NFILL, general.NFILL);
+  EXPECT_EQ(fast.IU, general.IU);
+  EXPECT_EQ(fast.JU, general.JU);
+  EXPECT_EQ(fast.IL, general.IL);
+  EXPECT_EQ(fast.JL, general.JL);
+  // And its factors solve the system.
+  std::vector<double> xstar(80);
+  for (int i = 0; i < 80; ++i) xstar[i] = std::cos(0.2 * i);
+  const Result r = run(s, s.times(xstar), 3, 10, 1e-12);
+  EXPECT_LT(rel_diff(r.x, xstar), 1e-10);
+}
+
 TEST(DirectSolver, ZeroPivotFailsWithoutASolution) {
   // Row 2's pivot cancels (1 - 1*1) although the symbolic phase is sound:
   // a zero diagonal with a non-zero below it.
