@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -36,18 +35,27 @@ struct Mutation {
   std::string deck, file, what, text;  // the file's new text
 };
 
+// Whether a token reads as a number (1, -2.5, .5, 1.0E-4, 1.5D3).
+bool is_number(std::string t) {
+  if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '+' || t[0] == '-' || t[0] == '.'))
+    return false;
+  for (char& c : t)
+    if (c == 'd' || c == 'D') c = 'e';
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size();
+}
+
 // The numbers of a text: (position, length) of each blank- or comma-separated
 // token that reads as a number.
 std::vector<std::pair<std::size_t, std::size_t>> number_tokens(const std::string& t) {
-  static const std::regex number(R"([+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?)");
   std::vector<std::pair<std::size_t, std::size_t>> out;
   std::size_t p = 0;
   while (p < t.size()) {
     while (p < t.size() && (std::isspace(static_cast<unsigned char>(t[p])) || t[p] == ',')) ++p;
     const std::size_t b = p;
     while (p < t.size() && !std::isspace(static_cast<unsigned char>(t[p])) && t[p] != ',') ++p;
-    if (p > b && std::regex_match(t.begin() + static_cast<long>(b), t.begin() + static_cast<long>(p), number))
-      out.emplace_back(b, p - b);
+    if (p > b && is_number(t.substr(b, p - b))) out.emplace_back(b, p - b);
   }
   return out;
 }
@@ -137,9 +145,16 @@ std::vector<Mutation> mutations() {
   return all;
 }
 
+// Whether a text holds NaN or an infinity as a word of its own, as the
+// formatted writes print them (NaN, Inf, Infinity, with or without a sign).
 bool holds_non_number(const std::string& text) {
-  static const std::regex bad(R"((^|[^A-Za-z])(NaN|nan|-?Infinity|-?Inf|-?inf)([^A-Za-z]|$))");
-  return std::regex_search(text, bad);
+  auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  for (const char* word : {"NaN", "nan", "Infinity", "Inf", "inf"}) {
+    const std::size_t n = std::char_traits<char>::length(word);
+    for (std::size_t p = text.find(word); p != std::string::npos; p = text.find(word, p + 1))
+      if ((p == 0 || !letter(text[p - 1])) && (p + n == text.size() || !letter(text[p + n]))) return true;
+  }
+  return false;
 }
 
 TEST(BadInputFuzz, MutatedDecksNeverCrashHangOrWriteNonNumbersWithStatusZero) {
