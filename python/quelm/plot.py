@@ -113,9 +113,9 @@ def plan(run, role="surface_head", time=None):
         time = times[-1]
     else:
         time = min(times, key=lambda t: abs(t - time))
-    snap = s.loc[[time]]
-    if snap["NSTEP"].nunique() > 1:  # the last step's snapshot when one time has two
-        snap = snap[snap["NSTEP"] == snap["NSTEP"].max()]
+    # The last snapshot of that time: the end of a run may repeat its last
+    # output time with the same step.
+    snap = s.loc[[time]].tail(int(s["node"].max()))
     vname = snap.columns[-1]
     fig, ax = plt.subplots(figsize=(6, 6))
     tri = mtri.Triangulation(snap["X"].to_numpy(), snap["Y"].to_numpy())

@@ -77,6 +77,10 @@ def test_plan_view(catchment):
     t = min(set(s.index), key=lambda x: abs(x - 1800.0))
     np.testing.assert_array_equal(mesh.get_array(), s.loc[t, "PRESSURE HEAD"].to_numpy())
     assert "1804.7" in fig.axes[0].get_title()
+    # The end repeats the last output time (7200) at the same step: one
+    # snapshot of the 192 surface nodes is drawn, the last.
+    end = plot.plan(run).axes[0].collections[0].get_array()
+    np.testing.assert_array_equal(end, s["PRESSURE HEAD"].to_numpy()[-192:])
 
 
 def test_command_writes_the_figures(catchment, block, quelm_plot, tmp_path):

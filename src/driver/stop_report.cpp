@@ -159,6 +159,7 @@ struct Found {
   std::vector<Channels::Record> records;
   const StopExplanation* what = nullptr;
   bool capacity = false;
+  bool console = false;  // found on standard output
 };
 
 Found find_message(const std::vector<Channels::Record>& tail, bool console) {
@@ -166,13 +167,16 @@ Found find_message(const std::vector<Channels::Record>& tail, bool console) {
   for (std::size_t k = tail.size(); k-- > 0;) {
     const StopExplanation* e = explain_message(tail[k].text);
     const bool cap = !console && e == nullptr && capacity_message(tail[k].text);
-    if ((e == nullptr || e->console != console) && !cap) continue;
+    // On standard output every known message counts (some routines write a
+    // message the listing also gets to standard output alone).
+    if ((e == nullptr || (!console && e->console)) && !cap) continue;
     std::size_t first = k;
     while (first > 0 && (cap ? capacity_message(tail[first - 1].text) : explain_message(tail[first - 1].text) == e))
       --first;
     f.records.assign(tail.begin() + static_cast<std::ptrdiff_t>(first), tail.end());
     f.what = e;
     f.capacity = cap;
+    f.console = console;
     return f;
   }
   return f;
@@ -191,6 +195,15 @@ std::string listed_stop_text(Channels& io, const std::string& detail, bool write
   const std::string listing = io.output_path(ch::listing);
   // A message only standard output had goes to the run listing as well.
   Found f = find_message(io.console_tail(), true);
+  if (f.what != nullptr) {
+    // Known to the listing already: report it from there.
+    const std::string last = f.records.back().text;
+    for (const Channels::Record& r : io.listing_tail())
+      if (r.text == last) {
+        f = Found{};
+        break;
+      }
+  }
   if (f.what != nullptr) {
     if (write_console_message && io.is_open(ch::listing))
       for (const Channels::Record& r : f.records) io.write(ch::listing, r.text);
@@ -215,7 +228,7 @@ std::string listed_stop_text(Channels& io, const std::string& detail, bool write
     }
   }
   if (!f.records.empty()) {
-    out += f.what != nullptr && f.what->console ? "quelm: the message (also on standard output):\n"
+    out += f.console ? "quelm: the message (also on standard output):\n"
                                                 : "quelm: the run listing ends with:\n";
     for (const Channels::Record& r : f.records) out += indented(r.text);
     for (const Channels::Record& r : f.records)
