@@ -387,9 +387,12 @@ RoutingParams read_routing_params(const std::string& path) {
   positive("qscale", p.qscale);
   if (p.hillslope_width < 0.0) throw PrepError(path + ": hillslope_width must not be negative");
   for (const auto& [e1, e2, name] : {std::tuple{p.channel_hgexp1, p.channel_hgexp2, "channel"},
-                                     std::tuple{p.hillslope_hgexp1, p.hillslope_hgexp2, "hillslope"}})
+                                     std::tuple{p.hillslope_hgexp1, p.hillslope_hgexp2, "hillslope"}}) {
+    if (!(e1 >= 0.0 && e1 <= 1.0 && e2 >= 0.0 && e2 <= 1.0))
+      throw PrepError(path + ": the " + std::string(name) + " hydraulic-geometry exponents must lie in [0, 1]");
     if (!(1.0 - e2 + 2.0 / 3.0 * e1 > 0.0))
       throw PrepError(path + ": the " + std::string(name) + " exponents give 1 - hgexp2 + (2/3) hgexp1 <= 0");
+  }
   return p;
 }
 
