@@ -206,6 +206,7 @@ void start_up(Channels& io, RunState& s) {
   // created empty.
   write_cell_table(io, s.dem);
   if (!p.subsurface_active) {
+    transport_input(io, s);  // refuses transport in a routing-only run
     init_surf(io, s);
     return;
   }

@@ -9,6 +9,7 @@
 #include "common/iounit.hpp"
 #include "surface/exchange.hpp"
 #include "surface/routing_state.hpp"
+#include "surface/transpsurf.hpp"
 
 namespace quelm {
 
@@ -25,6 +26,14 @@ struct CoupledSurface {
   RArray1 OVFLP;         // exchange fluxes of the last accepted step
 
   bool routed = false;   // the routing ran in the current attempt
+
+  // The solute on the surface (transport on): its state, and the state of
+  // the start of the step for a back-step with the element concentrations
+  // and nodal saturations the attempt may change.
+  bool solute = false;
+  transpsurf ts;
+  transpsurf saved_ts;
+  RArray1 saved_CNEW, saved_COLD, saved_CNNEW, saved_SW, saved_CONCNOD;
 };
 
 // Once at start-up, after the mesh geometry (ARENOD): the table views, the
@@ -51,7 +60,18 @@ void coupled_backstep(RunState& s);
 void coupled_accepted_attempt(RunState& s);
 
 // The accepted state becomes the previous one: OVFLP := OVFLNOD and, when
-// the routing ran, the cell discharges, storages and levels rotate.
+// the routing ran, the cell discharges, storages and levels rotate (with
+// transport the cell solute fluxes and masses too).
 void coupled_shift(RunState& s);
+
+// The surface side of the transport stage, after the nodal concentrations
+// of the step (eltnod_tra): the solute of ponds that evaporated whole goes
+// to the top soil, source_trasur, the mixing of pond and soil water (with a
+// non-zero mixing parameter), and the soil's changes to the elements
+// (nodetotetra_tra).  Nothing without surface solute.
+void surface_solute_stage(RunState& s);
+
+// Solute mass on the surface: in the cells (with the lakes' tanks).
+double surface_cell_solute(const RunState& s);
 
 }  // namespace quelm

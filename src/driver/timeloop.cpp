@@ -144,7 +144,8 @@ void accepted(Channels& io, RunState& s) {
   sfaccept(s.sf, s.step.seepage_nochange, s.st.SFFLAG);
 
   s.atm.IFATMP = s.atm.IFATM;
-  if (p.routing_active) detoutq(io, s.dem.NCELL, p.NQOUT, rc.TIME, p.QOUTCEL, s.rn.CELLSEQ, s.sw);
+  if (p.routing_active)
+    detoutq(io, s.dem.NCELL, p.NQOUT, rc.TIME, p.QOUTCEL, s.rn.CELLSEQ, s.sw, s.cs.solute ? &s.cs.ts : nullptr);
   if (p.NUMVP > 0) wtdepth(io, p.NUMVP, p.NODVP, m.NSTR, m.NNOD, rc.TIME, m.Z, h.PNEW);
 
   hgraph(io, m.NNOD, rc.TIME, s.soil.chord_rec.PMIN, s.atm, h.PNEW, mb, s.st.HGFLAG);

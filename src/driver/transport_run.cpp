@@ -4,6 +4,7 @@
 #include <string>
 
 #include "boundary/atmospheric.hpp"
+#include "common/convert.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "flow/picard.hpp"
@@ -15,14 +16,19 @@ namespace quelm {
 void transport_input(Channels& io, RunState& s) {
   const RunParams& p = s.params;
   if (!p.transport_active) return;
-  if (p.routing_active)
-    fatal_error("solute transport (TRAFLAG = 1) with surface routing (ISIMGR = " + std::to_string(p.ISIMGR) +
-                ") is not available in this build; use ISIMGR 0 or 1, or set TRAFLAG to 0");
+  if (!p.subsurface_active)
+    fatal_error("solute transport (TRAFLAG = 1) needs the subsurface (ISIMGR = " + std::to_string(p.ISIMGR) +
+                " routes the surface alone, without solute input); use ISIMGR 0, 1 or 2, or set TRAFLAG to 0");
   if (p.IOPT != 1)
     fatal_error("solute transport (TRAFLAG = 1) needs the Picard scheme (IOPT = 1): its dispersion system uses the "
                 "symmetric matrix pattern");
   const Mesh& m = s.mesh;
   datin_tra(io, m.NSTR, m.NZONE, m.NTRI, s.tr.tp);
+  const double h = s.tr.tp.MIXING;
+  if (!(h >= 0.0 && h <= 1.0))
+    fatal_error("the surface mixing parameter " + full_number(h) +
+                " of the transport parameter file is outside 0..1 (0 no mixing of pond and soil water, 1 complete "
+                "mixing)");
 }
 
 void faces_startup(Channels& io, RunState& s) {
@@ -50,6 +56,7 @@ void transport_initial(Channels& io, RunState& s) {
   concini_node(io, m.N, t.CNOLD);
   nodetotetra(m, t.PHIEL, g.VOLU, g.VOLNOD, s.materials.PNODI, s.sc.SW, t.SWNEW, t.AX);
   t.SWOLD = t.SWNEW;
+  water_per_node(m, t.PHIEL, t.SWNEW, g.VOLU, t.WNODE);
   // The element values are the mean of their nodes, then the total
   // concentration becomes the dissolved one (the rest sorbed).
   nodetotetra_conc(m, t.CNOLD, t.COLD);
@@ -147,6 +154,7 @@ void transport_stage(Channels& io, RunState& s) {
   sn.ATMACT = &s.atm.ATMACT;
   sn.PONDNOD = &s.atm.PONDNOD;
   sn.ARENOD = &g.ARENOD;
+  if (s.cs.solute) sn.POND_LEFT = &s.cs.ts.POND_LEFT;
   conc_bc(io, m.NNOD, DELTAT, sn, t);
   nodetotetra(m, t.PHIEL, g.VOLU, g.VOLNOD, s.materials.PNODI, s.sc.SW, t.SWNEW, t.AX);
 
@@ -210,6 +218,7 @@ void transport_stage(Channels& io, RunState& s) {
   mass_zone(m, t.CNEW, g.VOLU, t.PHIEL, t.SWNEW, s.materials.KEL, t.tp.RHOS, t.ZONEMASS, t.ZONEVOL, t.ZONESORB);
   write_zone_record(io, s.rc.TIME, m.NZONE, t.ZONEVOL, t.ZONEMASS, t.ZONESORB);
   eltnod_tra(m, t.PHIEL, t.SWNEW, g.VOLU, t.WNODE, t.CNEW, t.CNNEW);
+  surface_solute_stage(s);
 
   t.COLD = t.CNEW;
   t.SWOLD = t.SWNEW;

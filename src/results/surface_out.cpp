@@ -48,17 +48,16 @@ void final_surface_snapshot(Channels& io, const surfwater& sw, bool shifted, int
 }
 
 void detoutq(Channels& io, int NCELL, int NQOUT, double TIME, const IArray1& QOUTCEL, const IArray1& CELLSEQ,
-             const surfwater& sw) {
+             const surfwater& sw, const transpsurf* ts) {
   const int outlet = CELLSEQ(NCELL);
   FArgs a;
   a.add(TIME);
   a.add(sw.QOUT_CAR_NEW(outlet));
   a.add(sw.QOUT_DIA_NEW(outlet));
   for (int i = 1; i <= NQOUT; ++i) a.add(sw.QIN_NEW(QOUTCEL(i)));
-  // Solute columns: the surface solute state is not computed in this build.
-  a.add(0.0);
-  a.add(0.0);
-  for (int i = 1; i <= NQOUT; ++i) a.add(0.0);
+  a.add(ts ? ts->QOUT_CAR_NEW(outlet) : 0.0);
+  a.add(ts ? ts->QOUT_DIA_NEW(outlet) : 0.0);
+  for (int i = 1; i <= NQOUT; ++i) a.add(ts ? ts->QIN_NEW(QOUTCEL(i)) : 0.0);
   io.put_args(ch::cell_discharge, F_DETOUTQ, a);
 }
 

@@ -8,6 +8,7 @@
 #include "common/farray.hpp"
 #include "common/iounit.hpp"
 #include "surface/routing_state.hpp"
+#include "surface/transpsurf.hpp"
 
 namespace quelm {
 
@@ -30,8 +31,10 @@ void final_surface_snapshot(Channels& io, const surfwater& sw, bool shifted, int
 
 // One record of the cell-discharge series: TIME, the cardinal and diagonal
 // outflow of the outlet (the last cell of the sequence), the new inflow of
-// each QOUTCEL cell, then the solute columns (0 without transport).
+// each QOUTCEL cell, then the solute columns: the cardinal and diagonal
+// solute outflow of the outlet and the new solute inflow of each QOUTCEL
+// cell (0 without transport, ts null).
 void detoutq(Channels& io, int NCELL, int NQOUT, double TIME, const IArray1& QOUTCEL, const IArray1& CELLSEQ,
-             const surfwater& sw);
+             const surfwater& sw, const transpsurf* ts = nullptr);
 
 }  // namespace quelm

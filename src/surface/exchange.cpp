@@ -2,32 +2,12 @@
 
 #include <algorithm>
 
+#include "surface/blocks.hpp"
 #include "surface/routing.hpp"
+#include "surface/transpsurf.hpp"
 
 namespace quelm {
 
-namespace {
-
-// Calls visit(b, i0, j0) for every used block b = 1, 2, ... in triangulation
-// order, (i0, j0) its top-left cell.  A block is used when one of its cells
-// has a nonzero DEM value; a block reaching beyond the raster is ignored.
-template <class Visit>
-void for_used_blocks(int NROW, int NCOL, int D, const RArray2& DEM_MAP, Visit&& visit) {
-  int b = 0;
-  for (int i0 = 1; i0 + D - 1 <= NROW; i0 += D)
-    for (int j0 = 1; j0 + D - 1 <= NCOL; j0 += D) {
-      bool used = false;
-      for (int j = j0; j < j0 + D && !used; ++j)
-        for (int i = i0; i < i0 + D; ++i)
-          if (DEM_MAP(i, j) != 0.0) {
-            used = true;
-            break;
-          }
-      if (used) visit(++b, i0, j0);
-    }
-}
-
-}  // namespace
 
 void exchange_weights(int /*NROW*/, int /*NCOL*/, int DOSTEP, int NBLOCK, int NNOD, const IArray2& CELL,
                       double DELTA_X, double DELTA_Y, RArray1& QAREA) {
@@ -122,10 +102,18 @@ void size_exchange(const SurfaceTables& t, ExchangeState& ex) {
 }
 
 void surf_flowtra(Channels& io, const SurfaceTables& t, const rivernetwork& rn, surfwater& sw, ExchangeState& ex,
-                  const RArray1& OVFLNOD, RArray1& PONDNOD, double DELTAT, double TIME) {
+                  const RArray1& OVFLNOD, RArray1& PONDNOD, double DELTAT, double TIME, transpsurf* ts,
+                  RArray1* CONCNOD) {
   nod_cell(t.NCELL, t.NROW, t.NCOL, t.DOSTEP, t.NBLOCK, t.NNOD, *t.CELL, *t.DEM_MAP, *t.INDCELWL, ex.BLOCK, OVFLNOD,
            ex.OVFLCEL, *t.ARENOD, ex.QAREA, t.DELTA_X, t.DELTA_Y);
   transfer_f3d_surf(t.NROW, t.NCOL, *t.INDCEL, *t.INDCELWL, sw.QLAT, ex.OVFLCEL, sw.RESERVR, *t.LAKES_MAP);
+  if (ts) {
+    // The solute rates of the nodes go to the cells as the water does.
+    nod_cell(t.NCELL, t.NROW, t.NCOL, t.DOSTEP, t.NBLOCK, t.NNOD, *t.CELL, *t.DEM_MAP, *t.INDCELWL, ex.BLOCK,
+             ts->OVFLNOD, ts->OVFLCEL, *t.ARENOD, ex.QAREA, t.DELTA_X, t.DELTA_Y);
+    transfer_f3d_surf(t.NROW, t.NCOL, *t.INDCEL, *t.INDCELWL, ts->QLAT, ts->OVFLCEL, sw.RESERVR, *t.LAKES_MAP);
+    ts->MIX_ACC.fill(0.0);
+  }
 
   double dt = DELTAT;
   const int n = surface_substeps(DELTAT, sw, dt);
@@ -136,12 +124,103 @@ void surf_flowtra(Channels& io, const SurfaceTables& t, const rivernetwork& rn, 
     if (k > 1) shift_surface_step(sw);
     route(io, t.NROW, t.NCELL, rn, sw, start + k * dt, dt);
     altezze(rn, sw, dt);
+    if (ts) {
+      if (k > 1) shift_surface_tra(*ts);
+      route_tra(io, t.NCELL, rn, sw, *ts, dt);
+      masbil(io, t.NCELL, rn.CELLSEQ, sw.VOL_NEW, *ts, dt);
+      const int o = rn.CELLSEQ(t.NCELL);
+      ts->OUTLET_TOTAL += dt * (ts->QOUT_CAR_NEW(o) + ts->QOUT_DIA_NEW(o));
+      for (int i = 1; i <= t.NCELL; ++i) {
+        const int l = rn.CELLSEQ(i);
+        ts->MIX_ACC(l) += ts->MIX_CORRECT(l);
+      }
+    }
   }
 
   transfer_surf_f3d(t.NROW, t.NCOL, *t.INDCEL, *t.INDCELWL, t.NCELL, sw.H_CELL, ex.PONDCEL, sw.H_RES_NEW,
                     *t.LAKES_MAP, *t.ELEV_CELLWL);
   cell_nod(t.NCELL, t.NROW, t.NCOL, t.NNOD, t.NTRI, t.DOSTEP, *t.TP2D, *t.TRIANG, *t.INDCELWL, *t.DEM_MAP,
            ex.PONDCEL, ex.BLOCK, PONDNOD);
+  if (ts && CONCNOD)
+    cell_nod_tra(t, sw, ex.PONDCEL, PONDNOD, *ts, *CONCNOD);
+}
+
+void cell_nod_tra(const SurfaceTables& t, const surfwater& sw, const RArray1& PONDCEL, const RArray1& PONDNOD,
+                  transpsurf& ts, RArray1& CONCNOD) {
+  const int NROW = t.NROW, NCOL = t.NCOL, D = t.DOSTEP;
+  const IArray2& INDCEL = *t.INDCEL;
+  const IArray2& INDCELWL = *t.INDCELWL;
+  const IArray2& LAKES_MAP = *t.LAKES_MAP;
+  const RArray2& DEM_MAP = *t.DEM_MAP;
+  // The concentration of each raster cell's water: its own, or for a lake
+  // cell that of the tank of its reservoir.
+  for (int i = 1; i <= NROW; ++i)
+    for (int j = 1; j <= NCOL; ++j) {
+      const int c = INDCELWL(i, j);
+      if (c == 0) continue;
+      double conc = 0.0;
+      const int r = LAKES_MAP(i, j);
+      if (r > 0) {
+        const int n = sw.RESERVR.size();
+        for (int l = 1; l <= n; ++l)
+          if (sw.RESERVR(l) == r && sw.TIPO_R(l) != 0) {
+            conc = ts.CONCCEL(l);
+            break;
+          }
+      } else if (INDCEL(i, j) != 0) {
+        conc = ts.CONCCEL(routing_number(NROW, i, j));
+      }
+      ts.CONC_RASTER(c) = conc;
+    }
+  // Each block gathers the solute and water of its own cells.
+  for_used_blocks(NROW, NCOL, D, DEM_MAP, [&](int b, int i0, int j0) {
+    double m = 0.0, w = 0.0;
+    for (int j = j0; j < j0 + D; ++j)
+      for (int i = i0; i < i0 + D; ++i) {
+        const int c = INDCELWL(i, j);
+        if (DEM_MAP(i, j) == 0.0 || c == 0) continue;
+        m += ts.CONC_RASTER(c) * PONDCEL(c);
+        w += PONDCEL(c);
+      }
+    ts.BLOCK_M(b) = m;
+    ts.BLOCK_W(b) = w;
+  });
+  // A node takes the water-weighted concentration of the blocks around it.
+  const int NNOD = t.NNOD;
+  RArray1& m_nod = ts.NODMASS;  // scratch here; the mixing correction refills it
+  for (int n = 1; n <= NNOD; ++n) {
+    m_nod(n) = 0.0;
+    CONCNOD(n) = 0.0;
+  }
+  const IArray2& TRIANG = *t.TRIANG;
+  for (int tr = 1; tr <= t.NTRI; ++tr) {
+    const int b = (tr + 1) / 2;
+    for (int c = 1; c <= 3; ++c) {
+      const int n = TRIANG(c, tr);
+      m_nod(n) += ts.BLOCK_M(b);
+      CONCNOD(n) += ts.BLOCK_W(b);
+    }
+  }
+  for (int n = 1; n <= NNOD; ++n) {
+    const double w = CONCNOD(n);
+    CONCNOD(n) = (PONDNOD(n) != 0.0 && w > 0.0) ? m_nod(n) / w : 0.0;
+    m_nod(n) = 0.0;
+  }
+}
+
+void mixing_gather(const SurfaceTables& t, const transpsurf& ts, RArray1& NODMASS) {
+  const int NROW = t.NROW, D = t.DOSTEP;
+  const IArray2& INDCEL = *t.INDCEL;
+  const IArray2& CELL = *t.CELL;
+  for (int n = 1; n <= t.NNOD; ++n) NODMASS(n) = 0.0;
+  for_used_blocks(NROW, t.NCOL, D, *t.DEM_MAP, [&](int b, int i0, int j0) {
+    double m = 0.0;
+    for (int j = j0; j < j0 + D; ++j)
+      for (int i = i0; i < i0 + D; ++i)
+        if (INDCEL(i, j) != 0) m += ts.MIX_ACC(routing_number(NROW, i, j));
+    if (m == 0.0) return;
+    for (int c = 1; c <= 4; ++c) NODMASS(CELL(c, b)) += m / 4.0;
+  });
 }
 
 bool pondupd(int NNOD, double PONDH_MIN, double DELTAT, const RArray1& ARENOD, RArray1& PNEW,

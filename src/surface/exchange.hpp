@@ -17,6 +17,7 @@
 #include "common/farray.hpp"
 #include "common/iounit.hpp"
 #include "surface/routing_state.hpp"
+#include "surface/transpsurf.hpp"
 
 namespace quelm {
 
@@ -98,8 +99,28 @@ void size_exchange(const SurfaceTables& t, ExchangeState& ex);
 // two sub-steps), transfer_surf_f3d and cell_nod (PONDNOD).  ex.NSUB gets
 // the number of sub-steps.  The arrays of the last sub-step are left as
 // "new": the driver rotates them once the step is accepted.
+//
+// With the surface solute state ts (transport on), the solute goes along:
+// the nodes' solute rates ts->OVFLNOD to the cells as the water, in every
+// sub-step route_tra and masbil after the water's route and altezze (the
+// masses a cell cannot keep summed in ts->MIX_ACC, the outlet's solute in
+// ts->OUTLET_TOTAL), and the cells' concentrations back to the nodes
+// (cell_nod_tra into CONCNOD).
 void surf_flowtra(Channels& io, const SurfaceTables& t, const rivernetwork& rn, surfwater& sw, ExchangeState& ex,
-                  const RArray1& OVFLNOD, RArray1& PONDNOD, double DELTAT, double TIME);
+                  const RArray1& OVFLNOD, RArray1& PONDNOD, double DELTAT, double TIME, transpsurf* ts = nullptr,
+                  RArray1* CONCNOD = nullptr);
+
+// Cells to nodes for the solute: each used block gathers the solute and
+// the water depth of its own cells (PONDCEL, as cell_nod; a lake cell at the
+// concentration of its reservoir's tank), and a surface node with ponding
+// (PONDNOD /= 0) takes the water-weighted concentration of the blocks of
+// the triangles around it; other nodes get 0.
+void cell_nod_tra(const SurfaceTables& t, const surfwater& sw, const RArray1& PONDCEL, const RArray1& PONDNOD,
+                  transpsurf& ts, RArray1& CONCNOD);
+
+// The masses the cells could not keep (ts.MIX_ACC) handed to the surface
+// nodes: each cell's mass a quarter to each corner of its block.
+void mixing_gather(const SurfaceTables& t, const transpsurf& ts, RArray1& NODMASS);
 
 // Ponding heads of the coming subsurface solution from the depths the
 // routing left on the nodes (PONDNOD), with H = PONDH_MIN:

@@ -16,8 +16,8 @@ const Format outlet_record("(1PE16.8,2(2X,I4),4(2X,E15.7))");
 
 // Routes part p (0 cardinal, 1 diagonal) of cell c; returns its new outflow
 // (unscaled, clipped at 0) and adds it to the downstream cell's inflow.
-double route_part(Channels& io, const rivernetwork::SweepCell& c, int p, bool outlet, double er, double q_out_old,
-                  surfwater& sw, double TIME, double DT) {
+double route_part(Channels& io, const rivernetwork::SweepCell& c, int k, int p, bool outlet, double er,
+                  double q_out_old, surfwater& sw, double TIME, double DT) {
   const int l = c.l;
   const double f = c.frac[p];
   const double qo_in = sw.QIN_OLD(l) * f / c.qscale;
@@ -44,6 +44,13 @@ double route_part(Channels& io, const rivernetwork::SweepCell& c, int p, bool ou
         mc_coef_from(c.ck_factor[p], c.ck_exp, c.d_denom[p], c.d_exp, c.omega, len, DT, qo_in, qn_in, qo_out);
     const double qn_out = m.c0 * qo_in + m.c1 * qn_in + m.c2 * qo_out + m.c3 * (er * f / len);
     q_out = std::max(qn_out, 0.0) * c.qscale;
+    if (sw.MCC.size() > 0) {
+      double* cc = sw.MCC.data() + 8 * (k - 1) + 4 * p;
+      cc[0] = m.c0;
+      cc[1] = m.c1;
+      cc[2] = m.c2;
+      cc[3] = m.c3;
+    }
     if (m.Cr >= sw.COURANT_MAX) {
       sw.COURANT_MAX = m.Cr;
       sw.CKDX_MAX = m.ck / len;
@@ -102,8 +109,8 @@ void route(Channels& io, int /*NROW*/, int NCELL, const rivernetwork& rn, surfwa
     const rivernetwork::SweepCell& c = rn.SWEEP(k);
     const bool outlet = k == NCELL;
     const double er = sw.QLAT(c.l) / c.qscale;
-    if (c.frac[0] != 0.0) sw.QOUT_CAR_NEW(c.l) = route_part(io, c, 0, outlet, er, sw.QOUT_CAR_OLD(c.l), sw, TIME, DT);
-    if (c.frac[1] != 0.0) sw.QOUT_DIA_NEW(c.l) = route_part(io, c, 1, outlet, er, sw.QOUT_DIA_OLD(c.l), sw, TIME, DT);
+    if (c.frac[0] != 0.0) sw.QOUT_CAR_NEW(c.l) = route_part(io, c, k, 0, outlet, er, sw.QOUT_CAR_OLD(c.l), sw, TIME, DT);
+    if (c.frac[1] != 0.0) sw.QOUT_DIA_NEW(c.l) = route_part(io, c, k, 1, outlet, er, sw.QOUT_DIA_OLD(c.l), sw, TIME, DT);
   }
 }
 

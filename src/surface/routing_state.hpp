@@ -86,6 +86,11 @@ struct surfwater {
 
   // Scratch for the outlet record of the routing sweep (keeps its capacity).
   FArgs outlet_args;
+
+  // The Muskingum-Cunge coefficients c0, c1, c2, c3 of the last sweep, for
+  // each position k of the sweep and part p (0 cardinal, 1 diagonal) at
+  // 8 (k - 1) + 4 p; kept only when sized (solute routing reuses them).
+  RArray1 MCC;
 };
 
 // Cell slots of a raster: one per raster cell.

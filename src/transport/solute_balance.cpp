@@ -1,5 +1,6 @@
 // The surface concentrations of a step, the nodal boundary exchange and the
 // zone totals of the solute balance.
+#include <algorithm>
 #include <cmath>
 
 #include "transport/transport.hpp"
@@ -23,9 +24,26 @@ void conc_bc(Channels& io, int NNOD, double DELTAT, const SurfaceNodeState& s, T
       } else if (A < 0.0) {
         io.list(ch::console, "exfiltration 2 !!!!!", i);
         bc = cs;
-        upd = (cp * Vp - cs * A * dt) / (Vp + P * dt - A * dt);
+        const double den = Vp + P * dt - A * dt;
+        if (den > 0.0) {
+          upd = (cp * Vp - cs * A * dt) / den;
+        } else {
+          // Evaporation takes the pond and the exfiltrated water whole: their
+          // solute stays behind, in the top soil.
+          upd = 0.0;
+          if (s.POND_LEFT) (*s.POND_LEFT)(i) += cp * Vp - cs * A * dt;
+        }
       } else {
-        bc = upd = cp * Vp / (Vp + P * dt);
+        const double den = Vp + P * dt;
+        if (den > 0.0) {
+          bc = upd = cp * Vp / den;
+        } else {
+          // The pond evaporates whole: what the infiltration does not carry
+          // into the soil stays behind in the top soil.
+          bc = cp;
+          upd = 0.0;
+          if (s.POND_LEFT) (*s.POND_LEFT)(i) += std::max(0.0, cp * (Vp - A * dt));
+        }
       }
     } else if (ifatm != 2 && ifatmp != 2 && P > 0.0 && A >= 0.0) {
       bc = cr;

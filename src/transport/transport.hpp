@@ -230,6 +230,7 @@ struct SurfaceNodeState {
   const RArray1* ATMACT = nullptr;
   const RArray1* PONDNOD = nullptr;
   const RArray1* ARENOD = nullptr;
+  RArray1* POND_LEFT = nullptr;  // receives the solute of ponds that evaporation takes whole
 };
 void conc_bc(Channels& io, int NNOD, double DELTAT, const SurfaceNodeState& s, TransportState& t);
 
