@@ -168,6 +168,26 @@ void peatch(const Mesh& m, const Heads& h, const SoilInput& soil, const vg& VG, 
   mat.PEL.fill(1.0);
 }
 
+void peat_matrix_slopes(const Mesh& m, const SoilInput& soil, const Materials& mat, SoilChar& sc) {
+  if (soil.IVGHU != -1) {
+    for (int i = 1; i <= m.N; ++i) sc.SWUPD(i) = sc.ET2(i);
+    return;
+  }
+  const campo& c = soil.campo_rec;
+  // work_n1 is free after peatch: the factor of each node.
+  for (int i = 1; i <= m.N; ++i) {
+    const double sw = sc.SW(i);
+    sc.work_n1(i) = mat.PORE(i) + sw * fcdpore(sw, peat_beta(c, depth(m, i)), mat.PNODI(i));
+    sc.SWUPD(i) = sw >= 1.0 ? sc.ETAI(i) : 0.0;
+  }
+  for (int e = 1; e <= m.NT; ++e) {
+    double f = 0.0;
+    for (int j = 1; j <= 4; ++j) f += sc.work_n1(m.TETRA(j, e));
+    sc.work_e1(e) *= 0.25 * f;
+    sc.SWUPDE(e) = 0.0;
+  }
+}
+
 void chvelop(const Mesh& m, const RArray1& P, const SoilInput& soil, const vg& VG, Materials& mat, SoilChar& sc) {
   const bool tables = soil.IVGHU == -1;
   const campo& c = soil.campo_rec;

@@ -64,6 +64,14 @@ PeatPoint peat_point(bool tables, double psi, double se, double dse, double kr, 
 // SEELT and the nodal SENODI), ETAE the mean of ETAI, ET1E = 0 and PEL = 1.
 void peatch(const Mesh& m, const Heads& h, const SoilInput& soil, const vg& VG, Materials& mat, SoilChar& sc);
 
+// The storage slopes of the Picard matrix with peat, after peatch: the
+// diagonal slope SWUPD = dtheta/dpsi (ET2) for the closed forms; with
+// tables the element slope of the saturation scaled to the water content,
+// work_e1(e) times the element mean of PORE + SW dn/dSW0, for the element
+// part of the matrix, the diagonal keeping the elastic slope of the
+// saturated nodes only, and no chords (SWUPDE = 0).
+void peat_matrix_slopes(const Mesh& m, const SoilInput& soil, const Materials& mat, SoilChar& sc);
+
 // Velocities and output with peat: SW and CKRW at the heads P, the peat
 // state INDE, PORE, DEF of those heads; with tables also SEELT, SENODI and
 // CKRWE.

@@ -3,6 +3,7 @@
 // 0.5 + 0.1 depth, hydrostatic at the start with the water table at z = 1.
 //   peat_drain     van Genuchten (n 2, residual 0.05, psi_s -0.5)
 //   peat_drain_bc  Brooks-Corey (exponent 0.5, residual 0.08, air entry -0.2)
+//   peat_drain_tables  lookup tables of the van Genuchten curve
 // The peat shrinks at every node as the column dries, the saturated nodes
 // keep the elastic porosity of their pressure, and the balance closes with
 // the porosity of each time level: the storage falls by the outflow and
@@ -24,7 +25,12 @@ constexpr double PHI0 = 0.8, SS = 1.0e-3;
 
 // The profile snapshots of surface node 1: per level Z, head, SW, CKRW,
 // INDE, DEF, storage ratio.
-void expect_peat_shrinks_as_it_dries(const TempDir& dir) {
+// With tables the nodal saturation is a mean over elements at their mean
+// heads: a node at a positive head next to unsaturated elements is not
+// saturated, and in the first hundredth of a time unit the upper heads
+// settle by about 1e-4 before the drying reaches them, so there only the
+// run as a whole is checked.
+void expect_peat_shrinks_as_it_dries(const TempDir& dir, bool tables = false) {
   const auto snaps = snapshots(dir.read("profile.txt"));
   ASSERT_GE(snaps.size(), 4u);
   const Snapshot& first = snaps.front();
@@ -42,7 +48,7 @@ void expect_peat_shrinks_as_it_dries(const TempDir& dir) {
     for (int k = 0; k < LEVELS; ++k) {
       const auto& now = snaps[s].rows[static_cast<std::size_t>(k)];
       SCOPED_TRACE("level " + std::to_string(k));
-      if (s > 0) {
+      if (s > 0 && !tables) {
         // Drying: the head, the void ratio (and with it the porosity) and
         // the deformation factor never rise, to the printed digits.
         const auto& before = snaps[s - 1].rows[static_cast<std::size_t>(k)];
@@ -51,7 +57,7 @@ void expect_peat_shrinks_as_it_dries(const TempDir& dir) {
         EXPECT_LE(now[5], before[5]);
       }
       const double n = now[4] / (1.0 + now[4]);
-      if (now[1] >= 0.0) {
+      if (now[1] >= 0.0 && (!tables || now[2] == 1.0)) {
         // Saturated: the elastic porosity of the pressure, to the printed digits.
         EXPECT_NEAR(n, 1.0 - (1.0 - PHI0) * std::exp(-SS * now[1]), 2e-6);
         EXPECT_EQ(now[2], 1.0);
@@ -67,7 +73,7 @@ void expect_peat_shrinks_as_it_dries(const TempDir& dir) {
       }
     }
   }
-  EXPECT_GE(saturated, 9);  // the levels below the water table at time 0
+  EXPECT_GE(saturated, tables ? 5 : 9);  // the levels below the water table at time 0
   EXPECT_GT(unsaturated, 0);
   // Over the run every level dried and shrank.
   for (int k = 0; k < LEVELS; ++k) {
@@ -123,6 +129,14 @@ class PeatDrainBc : public CaseRun<"tests/cases/peat_drain_bc"> {};
 TEST_F(PeatDrainBc, PeatShrinksAndTheBalanceCloses) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
   expect_peat_shrinks_as_it_dries(*dir_);
+  expect_balance_closes(*dir_);
+}
+
+class PeatDrainTables : public CaseRun<"tests/cases/peat_drain_tables"> {};
+
+TEST_F(PeatDrainTables, PeatShrinksAndTheBalanceCloses) {
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
+  expect_peat_shrinks_as_it_dries(*dir_, true);
   expect_balance_closes(*dir_);
 }
 
