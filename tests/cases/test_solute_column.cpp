@@ -71,6 +71,7 @@ void expect_balance_closes(const TempDir& dir, double tol) {
 class ObVerticalMlg : public CaseRun<"tests/cases/solute_column/ob_vertical_mlg"> {};
 class ObVerticalUpwind : public CaseRun<"tests/cases/solute_column/ob_vertical_upwind"> {};
 class ObVerticalSorbing : public CaseRun<"tests/cases/solute_column/ob_vertical_sorbing"> {};
+class Draining : public CaseRun<"tests/cases/solute_column/draining"> {};
 class ObHorizontal : public CaseRun<"tests/cases/solute_column/ob_horizontal"> {};
 class DiffusionDt2 : public CaseRun<"tests/cases/solute_column/diffusion_dt2"> {};
 
@@ -91,6 +92,28 @@ TEST_F(ObVerticalSorbing, IsRetardedAndTheBalanceCloses) {
   // and clearly not the unretarded front
   EXPECT_GT(profile_error(*dir_, 4.0, ogata_banks).max, 0.2);
   expect_balance_closes(*dir_, 1e-9);
+}
+
+// A two-material column draining through its base, advection alone: every
+// step the stored mass moves by the face tally (the balance error is
+// round-off of the stored mass, 1e-12 of it), and the solute leaving is the
+// water leaving at about c = 1.
+TEST_F(Draining, MassMovesByTheFaceTallies) {
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
+  const auto sol = series_rows(dir_->read("solbal.txt"));
+  const auto bal = series_rows(dir_->read("balance.txt"));
+  ASSERT_EQ(sol.size(), bal.size());
+  ASSERT_GT(sol.size(), 100u);
+  for (std::size_t k = 0; k < sol.size(); ++k) {
+    const auto& r = sol[k];
+    const double out = r[8];  // MASSOUTADV: the outflow, sign reversed
+    EXPECT_LT(out, 0.0);
+    EXPECT_EQ(r[6], 0.0);     // nothing enters
+    EXPECT_LE(std::fabs(r[12]), 1e-12 * r[4]) << "step " << r[0];  // round-off of the stored mass
+    EXPECT_NEAR(r[5], out, 1e-5 * std::fabs(out)) << "step " << r[0];
+    const double vout = bal[k][11];  // the water leaving in the step (negative)
+    EXPECT_NEAR(out, vout, 0.05 * std::fabs(vout)) << "step " << r[0];
+  }
 }
 
 // First-order upwind: within 0.06, and the L1 error falls when the cells

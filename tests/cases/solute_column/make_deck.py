@@ -14,6 +14,10 @@ Units m and d.
                      x = 0 nodes held at c = 1; IPRT 2 and VTK files.
   ob_vertical_sorbing  as ob_vertical_mlg with KD 0.1 (RHOS 2.65): retarded by
                      R = 1 + (1 - phi) RHOS KD / phi = 1.3975.
+  draining           20 layers, the upper half the sand, the lower half a
+                     finer one (Ks 0.05, porosity 0.35), nearly saturated at
+                     the start, free drainage through the base, the water at
+                     c = 1, advection alone, 20 d.
   diffusion_*        a still, hydrostatic column (the base held at its
                      hydrostatic head, nothing else open), the top nodes held
                      at c = 1, DIFFUS 0.01, no dispersivity.
@@ -38,8 +42,10 @@ def write(out, name, text):
         f.write(text)
 
 
-def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13):
+def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13, dtmin=None, dtmax=None, dtmagm=1.0):
     times = " ".join(str(t) for t in tprint)
+    dtmin = dt if dtmin is None else dtmin
+    dtmax = dt if dtmax is None else dtmax
     return f"""0 0 1                      IPRT1 unused TRAFLAG (transport)
 0 0.0 0                    ISIMGR (grid input) PONDH_MIN IVELREC
 0 1.0E-2                   KSLOPE TOLKSL
@@ -51,8 +57,8 @@ def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13):
 0 1.0E-9 1.0E-9 1.0E+9     L2NORM TOLUNS TOLSWI ERNLMX
 30 8 16                    ITUNS ITUNS1 ITUNS2
 0 1000 {tolcg}           ISOLV ITMXCG TOLCG (also the dispersion solve's)
-{dt} {dt} {dt} {tmax}      DELTAT DTMIN DTMAX TMAX (fixed step)
-0.0 1.0 0.0 0.5            DTMAGA DTMAGM DTREDS DTREDM
+{dt} {dtmin} {dtmax} {tmax}      DELTAT DTMIN DTMAX TMAX
+0.0 {dtmagm} 0.0 0.5            DTMAGA DTMAGM DTREDS DTREDM
 {iprt} {vtk} {len(tprint)} {times}    IPRT VTKFLAG NPRT TIMPRT
 1 1                        NUMVP NODVP (profile below surface node 1)
 0                          NR
@@ -60,7 +66,7 @@ def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13):
 """
 
 
-def soil(nstr, zroot=0.5):
+def soil(nstr, zroot=0.5, lower=None):
     head = f"""-100.0                     PMIN
 0 0.0                      IPEAT FEDTRA
 0.02 0.5                   CBETA0 CANG
@@ -71,7 +77,13 @@ def soil(nstr, zroot=0.5):
 -1.0 0.25                  HUA HUB
 0.5 0.08 -0.2              BCBETA BCRMC BCPSAT
 """
-    return head + "".join(f"0.1 0.1 0.1 0.0 0.40 2.0 0.05 -0.5   layer {k + 1}\n" for k in range(nstr))
+    rows = []
+    for k in range(nstr):
+        if lower is not None and k >= nstr // 2:
+            rows.append(f"{lower}   layer {k + 1}\n")
+        else:
+            rows.append(f"0.1 0.1 0.1 0.0 0.40 2.0 0.05 -0.5   layer {k + 1}\n")
+    return head + "".join(rows)
 
 
 def tpar(nstr, iadv, irec, istenc, alphal, diffus, cflmax=1.0, kd=0.0, decay=0.0):
@@ -99,10 +111,13 @@ def common(out):
 
 
 def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tmax=4.0, tprint=(2.0, 4.0), kd=0.0,
-             decay=0.0):
+             decay=0.0, draining=False):
     out = os.path.join(HERE, name)
     common(out)
-    write(out, "parm", parm(dt, tmax, tprint, 0, 0))
+    if draining:
+        write(out, "parm", parm(dt, tmax, tprint, 0, 0, dtmin=1.0e-4, dtmax=1.0, dtmagm=1.3))
+    else:
+        write(out, "parm", parm(dt, tmax, tprint, 0, 0))
     write(out, "grid", f"""1 1 {nstr} 30                  NZONE NVEG NSTR N1
 4 2                        NNOD NTRI
 0 0 2.0                    IVERT ISP BASE
@@ -116,9 +131,15 @@ def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tm
 0.0 1.0                    X Y
 1                          vegetation type
 """)
-    write(out, "soil", soil(nstr))
+    write(out, "soil", soil(nstr, lower="0.05 0.05 0.05 0.0 0.35 2.0 0.05 -0.5" if draining else None))
     base = [nstr * 4 + k for k in range(1, 5)]
-    if still:
+    if draining:
+        write(out, "ic", "0 0\n-0.01                      nearly saturated\n")
+        write(out, "dir", "0.0\n0 0\n")
+        write(out, "neu", "0.0\n-1 0                       free drainage through the base\n")
+        write(out, "cini", "0\n1.0                        the water at c = 1\n")
+        write(out, "cdir", "0.0\n0 0\n")
+    elif still:
         write(out, "ic", "2 0                        hydrostatic, water table at the surface\n")
         nodes = " ".join(str(n) for n in base)
         write(out, "dir", f"0.0\n0 4\n{nodes}\n4*2.0          the base at its hydrostatic head: no flow\n")
@@ -126,7 +147,8 @@ def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tm
         write(out, "ic", "0 0\n1.0                        saturated, the steady head\n")
         nodes = " ".join(str(n) for n in [1, 2, 3, 4] + base)
         write(out, "dir", f"0.0\n0 8\n{nodes}\n8*1.0          head 1: a unit gradient\n")
-    write(out, "cdir", "0.0\n0 4\n1 2 3 4\n4*1.0              the top nodes at c = 1\n")
+    if not draining:
+        write(out, "cdir", "0.0\n0 4\n1 2 3 4\n4*1.0              the top nodes at c = 1\n")
     write(out, "tpar", tpar(nstr, iadv, irec, istenc, alphal, diffus, kd=kd, decay=decay))
 
 
@@ -162,5 +184,6 @@ if __name__ == "__main__":
     vertical("ob_vertical_upwind_coarse", 100, 0.04, 0, 1, 0, 0.01, 0.0)
     horizontal("ob_horizontal", 200, 0.02, 4, 3, 0, 0.01)
     vertical("ob_vertical_sorbing", 200, 0.02, 4, 3, 0, 0.01, 0.0, kd=0.1)
+    vertical("draining", 20, 0.002, 4, 3, 0, 0.0, 0.0, tmax=20.0, tprint=(5.0, 20.0), draining=True)
     vertical("diffusion_dt1", 200, 0.1, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
     vertical("diffusion_dt2", 200, 0.05, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
