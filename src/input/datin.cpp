@@ -158,6 +158,7 @@ void read_parameters(Channels& io, RunParams& p) {
   rd.read("record 12 (DELTAT, DTMIN, DTMAX, TMAX)", p.DELTAT, p.DTMIN, p.DTMAX, p.TMAX);
   rd.read("record 13 (DTMAGA, DTMAGM, DTREDS, DTREDM)", p.DTMAGA, p.DTMAGM, p.DTREDS, p.DTREDM);
   check_parameter_ranges(p, rd.path());
+  warn_parameter_meanings(io, p);
   // The iteration tables are sized by ITUNS.
   check_capacity(io, Capacity::MAXIT, p.ITUNS, cap::MAXIT);
 

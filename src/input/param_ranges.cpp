@@ -5,6 +5,7 @@
 
 #include "common/convert.hpp"
 #include "common/fatal.hpp"
+#include "common/warning.hpp"
 #include "input/inital.hpp"
 
 namespace quelm {
@@ -26,8 +27,6 @@ std::string is(const char* name, int v) { return std::string(name) + " = " + std
 void check_parameter_ranges(const RunParams& p, const std::string& path) {
   const Refusal refuse{path};
 
-  if (p.KSLOPE < 0 || p.KSLOPE > 4)
-    refuse(3, is("KSLOPE", p.KSLOPE) + " is not one of the ways of forming the slopes of the moisture curves (0 to 4)");
   if (p.KSLOPE >= 1 && p.KSLOPE <= 3 && !(p.TOLKSL >= 0.0))
     refuse(3, is("TOLKSL", p.TOLKSL) + " is negative; the chord-slope tolerance must be 0 or more");
 
@@ -79,6 +78,13 @@ void check_parameter_ranges(const RunParams& p, const std::string& path) {
                    (p.DTREDM > 1.0 ? "grow" : "become negative"));
   if (p.DTREDM == 1.0 && p.DTREDS == 0.0 && p.DTMIN < p.DTMAX)
     refuse(13, "DTREDM = 1 with DTREDS = 0 does not shrink a failed step, which would be repeated unchanged for ever");
+}
+
+void warn_parameter_meanings(Channels& io, const RunParams& p) {
+  if (p.KSLOPE < 0 || p.KSLOPE > 4)
+    input_warning(io, "KSLOPE = " + std::to_string(p.KSLOPE) +
+                          " of the parameter file (record 3) is not one of 0 to 4; it is taken as 4 (local tangent "
+                          "slopes of the moisture curves)");
 }
 
 }  // namespace quelm

@@ -62,8 +62,7 @@ TEST(ParameterRanges, EachValueOutsideItsRangeStops) {
   const Case cases[] = {
       {"the example", [](RunParams&) {}, ""},
       {"KSLOPE 4", [](RunParams& p) { p.KSLOPE = 4; }, ""},
-      {"KSLOPE 5", [](RunParams& p) { p.KSLOPE = 5; }, "record 3: KSLOPE = 5 is not one of"},
-      {"KSLOPE -1", [](RunParams& p) { p.KSLOPE = -1; }, "record 3: KSLOPE = -1"},
+      {"KSLOPE 5 (taken as 4, with a warning)", [](RunParams& p) { p.KSLOPE = 5; }, ""},
       {"negative TOLKSL unused", [](RunParams& p) { p.TOLKSL = -1.0; }, ""},
       {"negative TOLKSL used", [](RunParams& p) { p.KSLOPE = 2, p.TOLKSL = -1.0; }, "record 3: TOLKSL = -1 is negative"},
       {"TETAF 0.5", [](RunParams& p) { p.TETAF = 0.5; }, ""},
