@@ -44,22 +44,46 @@ def header_lines(data, limit=200):
     return out
 
 
+def _header_end(data):
+    """The offset of the first line that is neither empty nor a title."""
+    pos = 0
+    while pos < len(data):
+        end = data.find(b"\n", pos)
+        end = len(data) if end < 0 else end + 1
+        s = data[pos:end].strip()
+        if s and not s.startswith(b"#"):
+            return pos
+        pos = end
+    return pos
+
+
+def _body(data):
+    """The lines after the titles of the top, the titles further on (the
+    closing lines of a series) blanked."""
+    body = data[_header_end(data):]
+    return _COMMENT_LINE.sub(b"", body) if b"#" in body else body
+
+
 def numeric_rows(data):
     """The records of a column file, one per line, as a 2-D float array;
-    comment lines and empty lines skipped.  Rows of unequal length are
-    padded with NaN."""
-    body = _COMMENT_LINE.sub(b"", data)
+    title lines and empty lines skipped.  Rows of unequal length are padded
+    with NaN."""
+    body = data[_header_end(data):]
     if not body.strip():
         return np.zeros((0, 0))
     try:
-        df = pd.read_csv(io.BytesIO(body), sep=r"\s+", header=None, engine="c", dtype=float,
+        df = pd.read_csv(io.BytesIO(body), sep=r"\s+", header=None, engine="c", dtype=float, comment="#",
                          skip_blank_lines=True)
         a = df.to_numpy()
+        a = a[~np.isnan(a).all(axis=1)]  # a title line further on
         if not np.isnan(a).any():
             return a
-    except (ValueError, pd.errors.ParserError):
+    except (ValueError, pd.errors.ParserError, pd.errors.EmptyDataError):
         pass
-    rows = [tokens(l) for l in body.split(b"\n") if l.strip()]
+    rows = [tokens(l) for l in _body(data).split(b"\n") if l.strip()]
+    rows = [r for r in rows if r]
+    if not rows:
+        return np.zeros((0, 0))
     n = max(len(r) for r in rows)
     a = np.full((len(rows), n), np.nan)
     for i, r in enumerate(rows):
@@ -69,7 +93,7 @@ def numeric_rows(data):
 
 def flat_numbers(data):
     """Every number of the non-comment lines, in order."""
-    body = _COMMENT_LINE.sub(b"", data)
+    body = _body(data)
     try:
         return np.array(body.split(), dtype=float)
     except ValueError:
