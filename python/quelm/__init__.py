@@ -30,6 +30,7 @@ from .series import (
     read_solute_zone,
     read_convergence,
     read_root_uptake,
+    read_surface_flag_log,
 )
 from .snapshots import (
     read_nodal,

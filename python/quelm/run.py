@@ -72,6 +72,9 @@ class Run:
     def solute_zone(self):
         return series.read_solute_zone(self.path("solute_zone"))
 
+    def surface_flag_log(self):
+        return series.read_surface_flag_log(self.path("surface_flag"))
+
     def convergence(self):
         return series.read_convergence(self.path("convergence"))
 

@@ -230,3 +230,43 @@ def read_root_uptake(path, nr=None):
     rows = numeric_rows(read_bytes(path))
     n = rows.shape[1] - 2 if rows.size else 0
     return _frame(rows, ["TIME", "total uptake"] + [f"uptake {i}" for i in range(1, n + 1)])
+
+
+_FLAG_HEAD = re.compile(r"HGFLAG\((\d)\) AT (SATURATED|AIR DRY)\s+SURFACE NODE\s+(\d+) \(TIME=\s*(\S+?)\s*\)")
+_FLAG_VALUE = re.compile(r"(ACTUAL|POTENTIAL)\s+INFLOW:\s+(\w+)\s+\(\s*(\S+)\)")
+
+
+def read_surface_flag_log(path):
+    """The surface-flag log: one row per surface node and step whose
+    switching met one of the nine HGFLAG cases: HGFLAG, state (SATURATED or
+    AIR DRY), node, TIME (printed with three digits), actual and potential
+    flux with their kinds (INFILTRATION/EXFILTRATION, PRECIPITATION/
+    EVAPORATION) and the reason line.  attrs['counts']: the run's count of
+    each case, from the closing lines."""
+    from ._parse import tokens
+
+    with open(path, encoding="latin-1") as f:
+        lines = f.read().split("\n")
+    rows, counts = [], None
+    for k, line in enumerate(lines):
+        m = _FLAG_HEAD.search(line)
+        if m:
+            rows.append({"HGFLAG": int(m.group(1)), "state": m.group(2), "node": int(m.group(3)),
+                         "TIME": tokens(m.group(4).encode())[0], "actual": np.nan, "actual kind": "",
+                         "potential": np.nan, "potential kind": "", "reason": ""})
+            continue
+        v = _FLAG_VALUE.search(line)
+        if v and rows:
+            which = "actual" if v.group(1) == "ACTUAL" else "potential"
+            rows[-1][which] = tokens(v.group(3).encode())[0]
+            rows[-1][which + " kind"] = v.group(2)
+        elif line.strip().startswith("HGFLAG:") and k + 1 < len(lines):
+            counts = [int(x) for x in lines[k + 1].split()]
+        elif rows and line.strip() and not rows[-1]["reason"]:
+            rows[-1]["reason"] = line.strip()
+    cols = ["HGFLAG", "state", "node", "TIME", "actual", "actual kind", "potential", "potential kind", "reason"]
+    df = pd.DataFrame(rows, columns=cols)
+    df.index = pd.Index(df["TIME"].to_numpy(), name="TIME")
+    if counts is not None:
+        df.attrs["counts"] = counts
+    return df

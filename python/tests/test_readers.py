@@ -203,3 +203,18 @@ def test_the_table_names_the_files(catchment):
     assert f["cell_discharge"] == os.path.join(catchment, "celldis.txt")
     assert f["spare_a"] is None
     assert len(f) == 37
+
+
+def test_surface_flag_log(catchment):
+    run = quelm.Run(catchment)
+    f = run.surface_flag_log()
+    with open(run.path("surface_flag")) as fh:
+        text = fh.read()
+    assert len(f) == text.count("HGFLAG(")
+    # The closing counts are the cases of the records.
+    counts = f["HGFLAG"].value_counts()
+    assert f.attrs["counts"] == [int(counts.get(k, 0)) for k in range(1, 10)]
+    first = f.iloc[0]
+    assert (first["HGFLAG"], first["state"], first["node"]) == (1, "SATURATED", 192)
+    assert first["actual kind"] == "INFILTRATION" and first["actual"] == 2.41635e-03
+    assert first["reason"] == "MAGNITUDE OF ACTUAL EXCEEDS MAGNITUDE OF POTENTIAL"
