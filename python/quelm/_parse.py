@@ -73,6 +73,7 @@ def numeric_rows(data):
         return np.zeros((0, 0))
     try:
         df = pd.read_csv(io.BytesIO(body), sep=r"\s+", header=None, engine="c", dtype=float, comment="#",
+                         float_precision="round_trip",
                          skip_blank_lines=True)
         a = df.to_numpy()
         a = a[~np.isnan(a).all(axis=1)]  # a title line further on

@@ -44,3 +44,24 @@ def block(tmp_path_factory):
 @pytest.fixture(scope="session")
 def quelm_plot():
     return os.path.join(SOURCE, "python", "bin", "quelm-plot")
+
+
+def _run_deck(tmp_path_factory, deck):
+    d = tmp_path_factory.mktemp(deck.replace("/", "_"))
+    run_dir = os.path.join(d, "run")
+    shutil.copytree(os.path.join(SOURCE, "tests", "cases", deck), run_dir)
+    p = subprocess.run([_binary(), "--quiet"], cwd=run_dir, capture_output=True, text=True)
+    assert p.returncode == 0, p.stderr
+    return run_dir
+
+
+@pytest.fixture(scope="session")
+def solute(tmp_path_factory):
+    """A small solute-transport case (rain carrying solute into a column), run."""
+    return _run_deck(tmp_path_factory, "solute_rain/ivelrec1")
+
+
+@pytest.fixture(scope="session")
+def nudging(tmp_path_factory):
+    """A small nudging case (towards observed moisture contents), run."""
+    return _run_deck(tmp_path_factory, "nudging_moisture")

@@ -218,3 +218,39 @@ def test_surface_flag_log(catchment):
     assert (first["HGFLAG"], first["state"], first["node"]) == (1, "SATURATED", 192)
     assert first["actual kind"] == "INFILTRATION" and first["actual"] == 2.41635e-03
     assert first["reason"] == "MAGNITUDE OF ACTUAL EXCEEDS MAGNITUDE OF POTENTIAL"
+
+
+def test_solute_series_and_concentration_vtk(solute):
+    run = quelm.Run(solute)
+    b = run.solute_balance()
+    raw = text_rows(run.path("solute_balance"))
+    assert list(b.columns) == quelm.series.SOLUTE_BALANCE_COLUMNS
+    np.testing.assert_array_equal(b.to_numpy(dtype=float), raw)
+    assert b.attrs["initial_mass"] == 3.09787e-01
+    z = run.solute_zone()
+    assert list(z.columns) == ["TIME", "volume 1", "mass 1", "adsorbed 1"]
+    np.testing.assert_array_equal(z.to_numpy(), text_rows(run.path("solute_zone")))
+    np.testing.assert_allclose(z.index.to_numpy(), b.index.to_numpy(), rtol=1e-6)
+    # The concentration files: one of each kind per flow file, at its time.
+    flow, cele, cnod = run.vtk_files(), run.vtk_files("cele"), run.vtk_files("cnod")
+    assert len(flow) == len(cele) == len(cnod) > 1
+    for f, e, n in zip(flow, cele, cnod):
+        assert quelm.vtk_time(f) == quelm.vtk_time(e) == quelm.vtk_time(n)
+    pts, cells, _ = quelm.read_vtk(cele[-1])
+    assert "saturation" in pts.columns and "conc_ele" in cells.columns
+    pts, _, _ = quelm.read_vtk(cnod[-1])
+    assert "conc_node" in pts.columns
+
+
+def test_nudging_series(nudging):
+    run = quelm.Run(nudging)
+    h = run.nudging_hydrograph()
+    raw = text_rows(run.path("nudging_hydrograph"))
+    assert list(h.columns) == quelm.series.NUDGING_HYDROGRAPH_COLUMNS
+    np.testing.assert_array_equal(h.to_numpy(dtype=float), raw)
+    m = run.nudging_moisture()
+    raw = text_rows(run.path("nudging_moisture"))
+    n = raw.shape[1] - 3
+    assert n >= 1 and list(m.columns) == ["NSTEP", "DELTAT", "TIME"] + [f"NUDSMC({i})" for i in range(1, n + 1)]
+    np.testing.assert_array_equal(m.to_numpy(dtype=float), raw)
+    assert len(m) == len(h) == len(run.balance())

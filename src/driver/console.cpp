@@ -33,13 +33,13 @@ std::string duration(double s) {
   return b;
 }
 
-// The cumulative balance error, with its share of the net flow volume when
+// The cumulative balance error, with its share of the water that flowed in and out when
 // there was flow.
 std::string balance_text(const RunProgress& p) {
   std::string t = "cumulative mass-balance error " + sci(p.cum_mbe, 3);
-  if (p.vtot != 0.0) {
-    char b[40];
-    std::snprintf(b, sizeof b, " (%.4f %% of the net flow)", 100.0 * p.cum_mbe / p.vtot);
+  if (p.flow > 0.0) {
+    char b[60];
+    std::snprintf(b, sizeof b, " (%.2E %% of the flow in and out)", 100.0 * p.cum_mbe / p.flow);
     t += b;
   }
   return t;
@@ -141,7 +141,7 @@ RunProgress progress_of(const RunState& s) {
   p.ITER = s.rc.ITER;
   p.backsteps = s.st.NBACK_TOTAL;
   p.cum_mbe = s.mb.CERRAS;
-  p.vtot = s.mb.VTOT;
+  p.flow = std::fabs(s.mb.CUM_VIN) + std::fabs(s.mb.CUM_VOUT);
   return p;
 }
 

@@ -40,7 +40,7 @@ struct RunProgress {
   int ITER = 0;           // nonlinear iterations of the last step
   int backsteps = 0;      // back-steps of the run so far
   double cum_mbe = 0.0;   // cumulative mass-balance error (volume)
-  double vtot = 0.0;      // cumulative net flow volume, for the relative error
+  double flow = 0.0;      // volume that flowed in and out (|CUM.VIN| + |CUM.VOUT|), for the relative error
   bool subsurface = true; // false in routing-only runs (no iterations, no balance)
 };
 RunProgress progress_of(const RunState& s);
