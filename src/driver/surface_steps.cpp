@@ -107,8 +107,10 @@ void coupled_surface_attempt(Channels& io, RunState& s) {
     vcopyr(s.mesh.N, c.saved_SW, s.sc.SW);
     vcopyr(NNOD, c.saved_CONCNOD, t.CONCNOD);
     // The solute each node hands to the cells over this step: the mixing's
-    // mass and the flow-borne rate of the last transport stage.
-    for (int i = 1; i <= NNOD; ++i) c.ts.OVFLNOD(i) = c.ts.MIXSOURCE(i) / rc.DELTAT + c.ts.SOURCE(i);
+    // mass and the flow-borne mass of the last transport stage (its rate
+    // over that stage's step), so the cells get what the soil gave.
+    for (int i = 1; i <= NNOD; ++i)
+      c.ts.OVFLNOD(i) = (c.ts.MIXSOURCE(i) + c.ts.SOURCE(i) * c.ts.DT_SOURCE) / rc.DELTAT;
   }
 
   // Without the flag the routing still runs while the surface holds or
@@ -186,6 +188,7 @@ void surface_solute_stage(RunState& s) {
   nodal_mass_to_soil(NNOD, t.WNODE, c.ts.POND_LEFT, c.ts.DCN);
   for (int i = 1; i <= NNOD; ++i) t.CNNEW(i) += c.ts.DCN(i);
   source_trasur(n, t.CONCNOD, t.CONCNODBC, t.CNNEW, c.ts.SOURCE);
+  c.ts.DT_SOURCE = s.rc.DELTAT;
   if (t.tp.MIXING != 0.0)
     concupd_mixing(n, t.tp.MIXING, t.WNODE, t.CONCNODUPD, t.CNNEW, c.ts.MIXSOURCE, c.ts.DCN);
   else
@@ -201,6 +204,16 @@ double surface_cell_solute(const RunState& s) {
   const int NCELL = s.dem.NCELL;
   for (int k = 1; k <= NCELL; ++k) m += c.ts.MASS_NEW(s.rn.CELLSEQ(k));
   return m;
+}
+
+}  // namespace quelm
+
+namespace quelm {
+
+void write_surface_solute_totals(Channels& io, const RunState& s) {
+  if (!s.cs.solute) return;
+  io.list(ch::listing, "SURFACE SOLUTE IN CELLS AND LAKES =", surface_cell_solute(s));
+  io.list(ch::listing, "SOLUTE OUT AT THE OUTLET =", s.cs.ts.OUTLET_TOTAL);
 }
 
 }  // namespace quelm

@@ -74,4 +74,10 @@ void surface_solute_stage(RunState& s);
 // Solute mass on the surface: in the cells (with the lakes' tanks).
 double surface_cell_solute(const RunState& s);
 
+// At the end of a run with surface solute, two lines of the run listing:
+// the solute left in the cells and lakes, and the solute that left through
+// the outlet over the run (with the subsurface's stored mass of the solute
+// balance series they close the catchment's solute budget).
+void write_surface_solute_totals(Channels& io, const RunState& s);
+
 }  // namespace quelm

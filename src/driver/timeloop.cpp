@@ -228,6 +228,7 @@ void end_of_run(Channels& io, RunState& s, bool ended_early) {
   vtk_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME);
   solute_snapshot(io, s, VTK_INITIAL + rc.KPRT, rc.TIME, rc.KPRT);
   write_diagnostics_closing(io, s.st, s.mb, p.ITUNS, rc.AREATOT);
+  if (p.routing_active) write_surface_solute_totals(io, s);
 
   s.st.DTSMAX = s.steps.dt_largest;
   s.st.TIMESMAX = s.steps.time_largest;

@@ -129,7 +129,9 @@ void surf_flowtra(Channels& io, const SurfaceTables& t, const rivernetwork& rn, 
       route_tra(io, t.NCELL, rn, sw, *ts, dt);
       masbil(io, t.NCELL, rn.CELLSEQ, sw.VOL_NEW, *ts, dt);
       const int o = rn.CELLSEQ(t.NCELL);
-      ts->OUTLET_TOTAL += dt * (ts->QOUT_CAR_NEW(o) + ts->QOUT_DIA_NEW(o));
+      // As the cell balance counts it: the mean of the sub-step's old and new outflow.
+      ts->OUTLET_TOTAL +=
+          dt * 0.5 * (ts->QOUT_CAR_OLD(o) + ts->QOUT_CAR_NEW(o) + ts->QOUT_DIA_OLD(o) + ts->QOUT_DIA_NEW(o));
       for (int i = 1; i <= t.NCELL; ++i) {
         const int l = rn.CELLSEQ(i);
         ts->MIX_ACC(l) += ts->MIX_CORRECT(l);

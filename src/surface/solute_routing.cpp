@@ -18,6 +18,7 @@ void size_transpsurf(transpsurf& ts, int slots, int raster, int NBLOCK, int NNOD
   for (RArray1* a : {&ts.SOURCE, &ts.MIXSOURCE, &ts.POND_LEFT, &ts.OVFLNOD, &ts.NODMASS}) a->resize(NNOD, 0.0);
   ts.DCN.resize(N, 0.0);
   ts.OUTLET_TOTAL = 0.0;
+  ts.DT_SOURCE = 0.0;
 }
 
 void init_sr_tra(transpsurf& ts) {
@@ -27,6 +28,7 @@ void init_sr_tra(transpsurf& ts) {
                      &ts.POND_LEFT, &ts.OVFLNOD, &ts.NODMASS, &ts.DCN})
     a->fill(0.0);
   ts.OUTLET_TOTAL = 0.0;
+  ts.DT_SOURCE = 0.0;
 }
 
 void route_tra(Channels& io, int NCELL, const rivernetwork& rn, const surfwater& sw, transpsurf& ts, double DT) {

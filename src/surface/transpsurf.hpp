@@ -47,6 +47,10 @@ struct transpsurf {
   // elements (zero outside the surface nodes between uses).
   RArray1 DCN;
 
+  // The step length of the transport stage that set SOURCE: the next
+  // routing hands the cells SOURCE * DT_SOURCE, the mass the soil released.
+  double DT_SOURCE = 0.0;
+
   // Cumulative solute that left through the outlet.
   double OUTLET_TOTAL = 0.0;
 };

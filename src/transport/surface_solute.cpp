@@ -28,12 +28,14 @@ void source_trasur(const SurfaceNodeSolute& s, const RArray1& CONCNOD, const RAr
     if (state == 2 || (state == 1 && (*s.PNEW)(i) >= 0.0)) {
       const double w = A >= 0.0 ? CONCNODBC(i) : CNNEW(i);
       q = (P > 0.0 ? P * cr : 0.0) - A * w;
-    } else if (state == 0) {
-      if (P > 0.0 && A >= 0.0 && (*s.IFATMP)(i) == 2)
-        q = P * cr - A * CONCNOD(i);
-      else if (P < 0.0 && A >= 0.0)
-        q = -A * CONCNOD(i);
+    } else if (state == 0 && A >= 0.0) {
+      // The water entering the soil carries CONCNODBC (the pond's after a
+      // ponded step, the rain's otherwise); what the surface loses or keeps
+      // is the rest, also when routed water reaching the node infiltrates
+      // with the rain.
+      q = (P > 0.0 ? P * cr : 0.0) - A * CONCNODBC(i);
     }
+    (void)CONCNOD;
     SOURCE(i) = q;
   }
 }

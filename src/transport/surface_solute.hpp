@@ -38,8 +38,11 @@ void concupd(const SurfaceNodeSolute& s, double DELTAT, const RArray1& CONCNOD, 
 // head control (IFATM = 1, PNEW >= 0) -- give the rain's solute less what
 // crosses the soil surface: P c_r (under rain) - A w, with w = CONCNODBC
 // when infiltrating and CNNEW when exfiltrating.  Flux-controlled nodes
-// (IFATM = 0): with rain and infiltration after a ponded step P c_r - A
-// CONCNOD; under evaporation with infiltration -A CONCNOD; otherwise 0.
+// (IFATM = 0) that infiltrate give P c_r (under rain) - A CONCNODBC, the
+// water entering the soil at the concentration conc_bc gave it (CONCNOD
+// after a ponded step, the rain's otherwise): no pond, no source; routed
+// water infiltrating with the rain takes its solute from the surface.
+// Otherwise 0.  (CONCNOD is part of the interface and not read.)
 void source_trasur(const SurfaceNodeSolute& s, const RArray1& CONCNOD, const RArray1& CONCNODBC,
                    const RArray1& CNNEW, RArray1& SOURCE);
 

@@ -154,20 +154,25 @@ TEST(Ponds, EvaporationConcentratesRainDilutesAndAVanishedPondLeavesItsSolute) {
 // excess goes to the routing, give the ponded node's source: their
 // saturation-excess runoff carries the rain's solute.
 TEST(SourceTrasur, SourceOfEachNodeState) {
+  // Rain at 2, the pond (CONCNOD) at 3, the soil (CNNEW) at 1; CONCNODBC as
+  // conc_bc gives it: the pond's with the rain (4) under ponding, the
+  // pond's after a ponded step, the rain's otherwise.
   const struct {
     int ifatm, ifatmp;
-    double psi, P, A, source;
+    double psi, P, A, bc, source;
   } cases[] = {
-      {2, 2, 0.1, 0.5, 0.2, 0.5 * 2.0 - 0.2 * 4.0},   // ponded, infiltrating: pond (CONCNODBC) water enters
-      {2, 2, 0.1, 0.5, -0.2, 0.5 * 2.0 + 0.2 * 1.0},  // ponded, exfiltrating: soil water joins
-      {2, 2, 0.1, -0.5, -0.2, 0.2 * 1.0},             // no rain
-      {1, 0, 0.0, 0.5, 0.1, 0.5 * 2.0 - 0.1 * 4.0},   // saturated head control: as ponded
-      {1, 0, 0.0, 0.5, -0.1, 0.5 * 2.0 + 0.1 * 1.0},  // saturated, exfiltrating
-      {1, 0, -50.0, 0.5, 0.1, 0.0},                   // air dry: no runoff
-      {0, 2, -0.1, 0.5, 0.6, 0.5 * 2.0 - 0.6 * 3.0},  // flux control after a ponded step: the pond enters
-      {0, 0, -0.1, 0.5, 0.5, 0.0},                    // flux control, no pond before
-      {0, 0, -0.1, -0.5, 0.1, -0.1 * 3.0},            // evaporation with infiltration
-      {-1, -1, 0.0, 0.5, 0.1, 0.0},                   // not atmospheric
+      {2, 2, 0.1, 0.5, 0.2, 4.0, 0.5 * 2.0 - 0.2 * 4.0},   // ponded, infiltrating: pond water enters
+      {2, 2, 0.1, 0.5, -0.2, 4.0, 0.5 * 2.0 + 0.2 * 1.0},  // ponded, exfiltrating: soil water joins
+      {2, 2, 0.1, -0.5, -0.2, 4.0, 0.2 * 1.0},             // no rain
+      {1, 0, 0.0, 0.5, 0.1, 4.0, 0.5 * 2.0 - 0.1 * 4.0},   // saturated head control: as ponded
+      {1, 0, 0.0, 0.5, -0.1, 4.0, 0.5 * 2.0 + 0.1 * 1.0},  // saturated, exfiltrating
+      {1, 0, -50.0, 0.5, 0.1, 2.0, 0.0},                   // air dry: no runoff
+      {0, 2, -0.1, 0.5, 0.6, 3.0, 0.5 * 2.0 - 0.6 * 3.0},  // flux control after a ponded step: the pond enters
+      {0, 0, -0.1, 0.5, 0.5, 2.0, 0.0},                    // flux control, all the rain enters
+      {0, 0, -0.1, 0.5, 0.6, 2.0, (0.5 - 0.6) * 2.0},      // routed water enters with the rain
+      {0, 2, -0.1, -0.5, 0.1, 3.0, -0.1 * 3.0},            // evaporation with infiltration
+      {0, 0, -0.1, -0.5, -0.5, 2.0, 0.0},                  // evaporation
+      {-1, -1, 0.0, 0.5, 0.1, 2.0, 0.0},                   // not atmospheric
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.ifatm << " " << k.P << " " << k.A << " psi " << k.psi);
@@ -178,7 +183,7 @@ TEST(SourceTrasur, SourceOfEachNodeState) {
     n.ATMPOT(1) = k.P;
     n.ATMACT(1) = k.A;
     n.ATMCONC(1) = 2.0;
-    RArray1 CONCNOD(1, 3.0), CONCNODBC(1, 4.0), CNNEW(1, 1.0), SOURCE(1, -7.0);
+    RArray1 CONCNOD(1, 3.0), CONCNODBC(1, k.bc), CNNEW(1, 1.0), SOURCE(1, -7.0);
     source_trasur(n.view(), CONCNOD, CONCNODBC, CNNEW, SOURCE);
     EXPECT_NEAR(SOURCE(1), k.source, 1e-15);
   }
