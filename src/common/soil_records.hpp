@@ -72,6 +72,10 @@ struct bc {
 // KRWC(layer, zone, k), k = 1..NLKP, layer index fastest.
 struct tblkup {
   int NLKP = 0;
+  // Evaluated at the nodes' own heads (each node the mean of its elements'
+  // curves at its head) instead of at the element mean heads: the
+  // command-line option --nodal-tables; off by default.
+  bool NODAL = false;
   FArray3<double> PCAP, SATC, KRWC;
 };
 

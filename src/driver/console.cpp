@@ -73,6 +73,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       c.options.progress = 0;
     else if (a == "--exact-derivative")
       c.options.exact_derivative = true;
+    else if (a == "--nodal-tables")
+      c.options.nodal_tables = true;
     else {
       c.action = CommandLine::Action::error;
       c.error = (a.size() > 1 && a[0] == '-' ? "unknown option \"" : "unexpected argument \"") + a +
@@ -99,6 +101,10 @@ std::string help_text() {
          "      --exact-derivative\n"
          "                     Newton scheme (IOPT = 2): the exact Jacobian instead of\n"
          "                     the default form (docs/input-files.md, section 3.1.1)\n"
+         "      --nodal-tables\n"
+         "                     lookup-table soils (IVGHU = -1): evaluate the curves at\n"
+         "                     each node's own head instead of at the element mean\n"
+         "                     heads (docs/input-files.md, section 3.6)\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and the capacities of this build\n"
          "\n"

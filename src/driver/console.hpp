@@ -19,6 +19,8 @@ struct RunOptions {
   // The Newton Jacobian with the exact derivative of its residual instead of
   // the four-fold derivative correction of the default form.
   bool exact_derivative = false;
+  // Lookup tables (IVGHU = -1) evaluated at the nodes' own heads.
+  bool nodal_tables = false;
 };
 
 // What the command line asks for.

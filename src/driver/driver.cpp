@@ -56,6 +56,7 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
   try {
     openio(io);
     tim(s->st.CPU_RUN, 1);
+    s->soil.tblkup_rec.NODAL = options.nodal_tables;  // before the first characteristics
     start_up(io, *s);
     s->params.exact_derivative = options.exact_derivative;
     if (const int sig = interrupt_signal(); sig != 0) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/arrays.hpp"
 #include "common/fatal.hpp"
 #include "flow/curves.hpp"
 #include "flow/tables.hpp"
@@ -444,6 +445,37 @@ void require_tangents(int N, const SoilInput& soil, bool newton) {
   if (!ok) fatal_error("the tangent slopes of the moisture curves (KSLOPE 4) were not computed at start-up");
 }
 
+// Tables at the nodes' own heads: every node the mean, over its elements, of
+// the element's curve at the node's head, of SW (and, when asked, of
+// dSW/dpsi and Kr).  One curve evaluation per element and node.
+void table_nodal(const tblkup& TB, int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
+                 RArray1& SW, RArray1* DSW, RArray1* KR) {
+  double* sw = SW.data();
+  double* dsw = DSW ? DSW->data() : nullptr;
+  double* kr = KR ? KR->data() : nullptr;
+  for (int i = 0; i < N; ++i) {
+    sw[i] = 0.0;
+    if (dsw) dsw[i] = 0.0;
+    if (kr) kr[i] = 0.0;
+  }
+  table_elements(NT, NTRI, TETRA, [&](int, int layer, int zone, int n1, int n2, int n3, int n4) {
+    for (const int n : {n1, n2, n3, n4}) {
+      const TablePoint t = table_point(TB, layer, zone, P(n));
+      sw[n - 1] += t.SW;
+      if (dsw) dsw[n - 1] += t.DSW;
+      if (kr) kr[n - 1] += t.KR;
+    }
+  });
+  const int* tp = TP.data();
+  for (int i = 0; i < N; ++i) {
+    if (tp[i] <= 0) continue;
+    const double c = 1.0 / static_cast<double>(tp[i]);
+    sw[i] *= c;
+    if (dsw) dsw[i] *= c;
+    if (kr) kr[i] *= c;
+  }
+}
+
 // Table SW at a mean head, reusing a value already computed at the same head.
 inline double table_sw(const tblkup& TB, int layer, int zone, double psi, double psi_known, double sw_known) {
   return psi == psi_known ? sw_known : table_point(TB, layer, zone, psi).SW;
@@ -507,6 +539,22 @@ void chnew4(int N, const NodalHeads& h, const RArray1& SNODI, const RArray1& PNO
 void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& PNEW,
             const RArray1& PTIMEP, const RArray1& PTNEW, const RArray1& PTOLD, const RArray1& SNODI,
             const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc, RArray1& PEL) {
+  if (soil.IVGHU == -1 && soil.tblkup_rec.NODAL) {
+    // Tables at the nodes' own heads: nodal values as the closed forms give
+    // them (the analytic slope is the table's segment slope), then the
+    // element means.
+    const tblkup& TB = soil.tblkup_rec;
+    table_nodal(TB, N, NT, NTRI, TP, TETRA, PTNEW, sc.SW, &sc.ET2, &sc.CKRW);
+    for (int i = 1; i <= N; ++i) {
+      sc.ET1(i) = sc.SW(i) * SNODI(i);
+      sc.ETAI(i) = PNODI(i) * sc.ET2(i) + sc.ET1(i);
+    }
+    table_nodal(TB, N, NT, NTRI, TP, TETRA, PNEW, sc.SWNEW, nullptr, nullptr);
+    table_nodal(TB, N, NT, NTRI, TP, TETRA, PTIMEP, sc.SWP, nullptr, nullptr);
+    element_means<4>(NT, TETRA, {&sc.CKRW, &sc.ETAI, &sc.ET1, &PNODI}, {&sc.CKRWE, &sc.ETAE, &sc.ET1E, &PEL});
+    element_means<1>(NT, TETRA, {&sc.SW}, {&sc.SWE});
+    return;
+  }
   if (soil.IVGHU == -1) {
     // Tables: the curves at the element mean heads, carried to the nodes.
     const tblkup& TB = soil.tblkup_rec;
@@ -691,6 +739,11 @@ namespace {
 void chvelo(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
             const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, RArray1& SW,
             RArray1& CKRW, RArray1& SWE, RArray1& CKRWE) {
+  if (soil.IVGHU == -1 && soil.tblkup_rec.NODAL) {
+    table_nodal(soil.tblkup_rec, N, NT, NTRI, TP, TETRA, P, SW, nullptr, &CKRW);
+    element_means<2>(NT, TETRA, {&SW, &CKRW}, {&SWE, &CKRWE});
+    return;
+  }
   if (soil.IVGHU == -1) {
     moistabvel(soil.tblkup_rec, NT, NTRI, TETRA, P, CKRWE, SWE);
     nodal_means<2>(N, NT, TP, TETRA, {&SWE, &CKRWE}, {&SW, &CKRW});
@@ -708,6 +761,20 @@ void chvelo(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, co
 void chmass(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
             const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, RArray1& ETAI,
             RArray1& ETAE) {
+  if (soil.IVGHU == -1 && soil.tblkup_rec.NODAL) {
+    // eta of every node from its elements' curves at its head
+    init0r(N, ETAI);
+    table_elements(NT, NTRI, TETRA, [&](int, int layer, int zone, int n1, int n2, int n3, int n4) {
+      for (const int n : {n1, n2, n3, n4}) {
+        const TablePoint t = table_point(soil.tblkup_rec, layer, zone, P(n));
+        ETAI(n) += PNODI(n) * t.DSW + SNODI(n) * t.SW;
+      }
+    });
+    for (int i = 1; i <= N; ++i)
+      if (TP(i) > 0) ETAI(i) /= TP(i);
+    element_means<1>(NT, TETRA, {&ETAI}, {&ETAE});
+    return;
+  }
   if (soil.IVGHU == -1) {
     moistab(soil.tblkup_rec, NT, NTRI, TETRA, P, PNODI, SNODI, ETAE);
     nodal_means<1>(N, NT, TP, TETRA, {&ETAE}, {&ETAI});
@@ -725,6 +792,10 @@ void chmass(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, co
 void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
           const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc,
           RArray1& SWOUT) {
+  if (soil.IVGHU == -1 && soil.tblkup_rec.NODAL) {
+    table_nodal(soil.tblkup_rec, N, NT, NTRI, TP, TETRA, P, SWOUT, nullptr, nullptr);
+    return;
+  }
   if (soil.IVGHU == -1) {
     const tblkup& TB = soil.tblkup_rec;
     table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {

@@ -139,7 +139,7 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   update_chords(N, h.PNEW, h.POLD, sc.SWNEW, sc.SWUPD);
   // chsw left the element saturations at the new heads in work_e1; the
   // characteristics pass those at the heads before the update in work_e2.
-  if (soil.IVGHU == -1) update_element_chords(m, h.PNEW, h.POLD, sc.work_e1, sc.work_e2, sc.SWUPDE);
+  if (soil.IVGHU == -1 && !soil.tblkup_rec.NODAL) update_element_chords(m, h.PNEW, h.POLD, sc.work_e1, sc.work_e2, sc.SWUPDE);
   double factor = 1.0;
   stormb(N, DELTAT, h.PNEW, h.PTIMEP, sc.SWNEW, sc.SWP, mat.SNODI, mat.PNODI, g.VOLNOD, mb.DSTORE, factor);
   if (soil.IPEAT != 0) {

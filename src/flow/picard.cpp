@@ -244,12 +244,13 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   clock.start();
   // The storage slopes of the matrix: ET2 with the chord safeguard, and
   // with tables the element part (flow/slopes.hpp); with peat those of the
-  // water content.
-  const bool tables = soil.IVGHU == -1;
+  // water content.  Tables at the nodes' own heads (not with peat) have the
+  // diagonal slope of the closed forms.
+  const bool tables = soil.IVGHU == -1 && (soil.IPEAT != 0 || !soil.tblkup_rec.NODAL);
   if (soil.IPEAT != 0)
     peat_matrix_slopes(m, soil, mat, sc);
   else
-    matrix_slopes(N, tables, tables || p.KSLOPE != 0, sc.ET2, sc.SWUPD);
+    matrix_slopes(N, tables, tables || (soil.IVGHU != -1 && p.KSLOPE != 0), sc.ET2, sc.SWUPD);
   cfmatp(N, NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.SWUPD, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1);
   if (tables) tabjac(m, pat, soil.tblkup_rec, h.PTNEW, p.LUMP, DELTAT, sys.COEF4, sc.work_e1, sc.SWUPDE, sys.COEF5, sys.COEF1);
   init0r(N, sc.SWUPD);  // consumed: a matrix without a measured update next has none
