@@ -445,6 +445,22 @@ void require_tangents(int N, const SoilInput& soil, bool newton) {
   if (!ok) fatal_error("the tangent slopes of the moisture curves (KSLOPE 4) were not computed at start-up");
 }
 
+// A table at a node's own head: above the last point the curve runs on
+// linearly to saturation at 0 (SW = Kr = 1), where held at the last point it
+// would jump there; a node has no head between the two sides of a jump.
+inline TablePoint table_point_closed(const tblkup& TB, int layer, int zone, double psi) {
+  const int n = TB.NLKP;
+  const double pn = TB.PCAP(layer, zone, n);
+  if (psi > TABLE_SATURATED || psi < pn || pn >= 0.0) return table_point(TB, layer, zone, psi);
+  TablePoint t;
+  const double sn = TB.SATC(layer, zone, n), kn = TB.KRWC(layer, zone, n);
+  t.DSW = (1.0 - sn) / -pn;
+  t.DKR = (1.0 - kn) / -pn;
+  t.SW = sn + t.DSW * (psi - pn);
+  t.KR = kn + t.DKR * (psi - pn);
+  return t;
+}
+
 // Tables at the nodes' own heads: every node the mean, over its elements, of
 // the element's curve at the node's head, of SW (and, when asked, of
 // dSW/dpsi and Kr).  One curve evaluation per element and node.
@@ -460,7 +476,7 @@ void table_nodal(const tblkup& TB, int N, int NT, int NTRI, const IArray1& TP, c
   }
   table_elements(NT, NTRI, TETRA, [&](int, int layer, int zone, int n1, int n2, int n3, int n4) {
     for (const int n : {n1, n2, n3, n4}) {
-      const TablePoint t = table_point(TB, layer, zone, P(n));
+      const TablePoint t = table_point_closed(TB, layer, zone, P(n));
       sw[n - 1] += t.SW;
       if (dsw) dsw[n - 1] += t.DSW;
       if (kr) kr[n - 1] += t.KR;
@@ -766,7 +782,7 @@ void chmass(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, co
     init0r(N, ETAI);
     table_elements(NT, NTRI, TETRA, [&](int, int layer, int zone, int n1, int n2, int n3, int n4) {
       for (const int n : {n1, n2, n3, n4}) {
-        const TablePoint t = table_point(soil.tblkup_rec, layer, zone, P(n));
+        const TablePoint t = table_point_closed(soil.tblkup_rec, layer, zone, P(n));
         ETAI(n) += PNODI(n) * t.DSW + SNODI(n) * t.SW;
       }
     });

@@ -5,7 +5,9 @@
 // balance must be the change of the total stored water (both count the same
 // water whatever the curves), and where the iteration copes with the curve
 // the run must take at most three times the steps of the closed-form van
-// Genuchten run and lose from storage what leaves through the base.
+// Genuchten run and lose from storage what leaves through the base; the
+// tables as a user gives them (ending below saturation) do so when they are
+// evaluated at the nodes' own heads (--nodal-tables).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,14 +60,14 @@ struct Outcome {
   double end_time = 0.0, storage_drop = 0.0, dstore_sum = 0.0, outflow = 0.0;
 };
 
-Outcome run(int ivghu, int kslope, int nlkp, bool closed) {
+Outcome run(int ivghu, int kslope, int nlkp, bool closed, const std::string& args = "") {
   TempDir dir;
   lay_out("tests/cases/draining_column", dir);
   dir.write("soil", replace_line(dir.read("soil"), "IVGHU", std::to_string(ivghu) + "   IVGHU"));
   dir.write("parm", replace_line(dir.read("parm"), "KSLOPE", std::to_string(kslope) + " 1.0E-2   KSLOPE TOLKSL"));
   if (ivghu == -1) dir.write("lookup", table(nlkp, closed));
   Outcome o;
-  o.status = run_program(dir.path());
+  o.status = run_program(dir.path(), args);
   const std::string bal = dir.read("balance.txt");
   const auto b = series_rows(bal);
   const auto nv = series_rows(dir.read("neuvol.txt"));  // step volumes, ten digits
@@ -87,6 +89,7 @@ TEST(DrainingColumn, EveryCurveReachesTheEndAndItsStorageMatchesTheFluxes) {
     int ivghu, kslope, nlkp;
     bool closed;
     bool copes;  // the step and outflow checks apply
+    const char* args = "";
   };
   const std::vector<Case> cases = {
       {"Huyakorn, Kr = Se^n", 2, 0, 0, false, true},
@@ -97,10 +100,13 @@ TEST(DrainingColumn, EveryCurveReachesTheEndAndItsStorageMatchesTheFluxes) {
       {"van Genuchten, tangent slopes", 0, 4, 0, false, true},
       {"60-point table closed at saturation", -1, 0, 60, true, true},
       {"5-point table closed at saturation", -1, 0, 5, true, true},
+      // at the nodes' own heads, the tables as a user gives them (ending at -0.01 m)
+      {"60-point table at the nodes", -1, 0, 60, false, true, "--nodal-tables"},
+      {"5-point table at the nodes", -1, 0, 5, false, true, "--nodal-tables"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = run(c.ivghu, c.kslope, c.nlkp, c.closed);
+    const Outcome o = run(c.ivghu, c.kslope, c.nlkp, c.closed, c.args);
     ASSERT_EQ(o.status, 0);
     EXPECT_EQ(o.end_time, TMAX);
     // The balance's storage change is the change of the stored water; the
