@@ -33,6 +33,7 @@ struct RunState {
   Mesh mesh;
   Geometry geometry;
   Pattern pattern;
+  Pattern pattern_tra;  // Newton with transport: the dispersion system's own symmetric pattern
   SoilInput soil;
   InitialInput initial;
   Materials materials;

@@ -134,9 +134,6 @@ void refuse_missing_features(const RunParams& p, [[maybe_unused]] const SoilInpu
     fatal_error("ISOLV = " + std::to_string(p.ISOLV) +
                 " selects no solver of the Newton system (IOPT = " + std::to_string(p.IOPT) +
                 "); use a value from -5 to 3 in the parameter file");
-  if (p.IOPT != 1 && p.transport_active)
-    fatal_error("solute transport with the Newton scheme (IOPT = " + std::to_string(p.IOPT) +
-                ") is not available in this build; set IOPT to 1 (Picard) in the parameter file");
 }
 
 DetoutInput detout_input(const RunState& s, bool initial) {
@@ -215,6 +212,7 @@ void start_up(Channels& io, RunState& s) {
   grdsys(io, p, m, s.geometry);
   if (faces_needed(p)) faces_startup(io, s);
   build_pattern(io, p, m, s.pattern);
+  if (p.IOPT != 1 && p.transport_active) strpic_tra(io, m, s.pattern_tra);
 
   refuse_missing_features(p, s.soil);
   size_state(io, s);

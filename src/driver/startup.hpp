@@ -21,12 +21,9 @@ namespace quelm {
 // feature error, and with status 0 after the mesh export (IPRT1 = 3).
 void start_up(Channels& io, RunState& s);
 
-// The features a subsurface run of this build does not provide stop the run
-// before the initial state, each with a message naming it: transport
-// under the Newton scheme, and a Newton run whose ISOLV names no solver
-// (outside -5..3).  Element faces (IVELREC /= 0)
-// stop right after the mesh geometry, transport in datin, nudging when its
-// file is read.
+// A Newton run whose ISOLV names no solver (outside -5..3) stops before the
+// initial state.  Element faces (IVELREC /= 0) stop right after the mesh
+// geometry.
 void refuse_missing_features(const RunParams& p, const SoilInput& soil);
 
 // The snapshot input of detout from the run state; at time 0 the initial

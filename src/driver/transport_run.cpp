@@ -19,9 +19,6 @@ void transport_input(Channels& io, RunState& s) {
   if (!p.subsurface_active)
     fatal_error("solute transport (TRAFLAG = 1) needs the subsurface (ISIMGR = " + std::to_string(p.ISIMGR) +
                 " routes the surface alone, without solute input); use ISIMGR 0, 1 or 2, or set TRAFLAG to 0");
-  if (p.IOPT != 1)
-    fatal_error("solute transport (TRAFLAG = 1) needs the Picard scheme (IOPT = 1): its dispersion system uses the "
-                "symmetric matrix pattern");
   const Mesh& m = s.mesh;
   datin_tra(io, m.NSTR, m.NZONE, m.NTRI, s.tr.tp);
   const double h = s.tr.tp.MIXING;
@@ -49,7 +46,7 @@ void transport_initial(Channels& io, RunState& s) {
   const Mesh& m = s.mesh;
   const Geometry& g = s.geometry;
   TransportState& t = s.tr;
-  size_transport(t, m, s.pattern.NTERM);
+  size_transport(t, m, (p.IOPT == 1 ? s.pattern : s.pattern_tra).NTERM);
   element_porosity(m, s.soil.POROS, t.PHIEL);
   locmas(t.tp.LUMPT, t.LMASST);
 
@@ -203,7 +200,7 @@ void transport_stage(Channels& io, RunState& s) {
   water_per_node(m, t.PHIEL, t.SWNEW, g.VOLU, t.WNODE);
   if (t.NDISP != 0) {
     eltnod_tra(m, t.PHIEL, t.SWNEW, g.VOLU, t.WNODE, t.CNEW, t.CNOLD);
-    ut3d(io, m, g, s.pattern, s.vel.UU, s.vel.VV, s.vel.WW, DELTAT, p.TOLCG, t);
+    ut3d(io, m, g, p.IOPT == 1 ? s.pattern : s.pattern_tra, s.vel.UU, s.vel.VV, s.vel.WW, DELTAT, p.TOLCG, t);
     nodetotetra_change(m, t.CNOLD, t.CNNEW, t.CNEW);
   }
   if (t.tp.reaction) b.MASS_DECAY = reaction(m, g, s.materials, t.tp.RHOS, DELTAT, t);

@@ -233,6 +233,35 @@ void tetnew(const Mesh& m, Pattern& pat) {
   }
 }
 
+void strpic_tra(Channels& io, const Mesh& m, Pattern& pat) {
+  Mesh sorted;
+  sorted.N = m.N;
+  sorted.N1 = m.N1;
+  sorted.NT = m.NT;
+  sorted.TETRA = m.TETRA;
+  for (int e = 1; e <= m.NT; ++e)
+    for (int a = 2; a <= 4; ++a)
+      for (int b = a; b > 1 && sorted.TETRA(b - 1, e) > sorted.TETRA(b, e); --b)
+        std::swap(sorted.TETRA(b - 1, e), sorted.TETRA(b, e));
+  strpic(io, sorted, pat);
+  tetpic(sorted, pat);
+  // From the sorted local order back to the generated one.
+  for (int e = 1; e <= m.NT; ++e) {
+    int s[4];
+    for (int j = 1; j <= 4; ++j)
+      for (int r = 1; r <= 4; ++r)
+        if (sorted.TETRA(r, e) == m.TETRA(j, e)) s[j - 1] = r;
+    int pos[4][4];
+    for (int j = 1; j <= 4; ++j)
+      for (int k = j; k <= 4; ++k) {
+        const int a = std::min(s[j - 1], s[k - 1]), b = std::max(s[j - 1], s[k - 1]);
+        pos[j - 1][k - 1] = pat.TETJA(a, b, e);
+      }
+    for (int j = 1; j <= 4; ++j)
+      for (int k = j; k <= 4; ++k) pat.TETJA(j, k, e) = pos[j - 1][k - 1];
+  }
+}
+
 void topia(int N, Pattern& pat) {
   pat.IA.resize(pat.NTERM);
   for (int i = 1; i <= N; ++i)

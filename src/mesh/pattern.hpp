@@ -37,6 +37,14 @@ void chknew(Channels& io, int N, const Pattern& pat, int& count, PatternError& i
 void tetpic(const Mesh& m, Pattern& pat);
 void tetnew(const Mesh& m, Pattern& pat);
 
+// The symmetric pattern of the transport dispersion system under the Newton
+// scheme, whose tetrahedra keep their generated node order: the upper
+// pattern (strpic) of a copy of TETRA with each row sorted, and TETJA(j, k, e)
+// for k = j..4 the position of the pair (TETRA(j,e), TETRA(k,e)) in the row
+// of the smaller node, so that an element loop over j <= k in the generated
+// order assembles into it unchanged.
+void strpic_tra(Channels& io, const Mesh& m, Pattern& pat);
+
 // IA(k) := i for k = TOPOL(i) .. TOPOL(i+1)-1.
 void topia(int N, Pattern& pat);
 

@@ -214,6 +214,43 @@ TEST(NewtonRuns, TetrahedraKeepTheirGeneratedOrder) {
   EXPECT_GT(unsorted, 0);
 }
 
+// The values of the first LOOKUP_TABLE block of a legacy VTK file.
+std::vector<double> vtk_first_values(const std::string& text) {
+  std::istringstream in(text.substr(text.find('\n', text.find("LOOKUP_TABLE")) + 1));
+  std::vector<double> v;
+  double x = 0.0;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+// Transport under Newton assembles its dispersion into a symmetric pattern
+// of its own, built from sorted copies of the generated tetrahedra: on the
+// horizontal Ogata-Banks strip (saturated, heads held at both ends; upwind
+// advection, dispersion on) the nodal concentrations equal the Picard run's.
+TEST(NewtonRuns, TransportGivesThePicardConcentrations) {
+  std::vector<double> c[2];
+  for (const int iopt : {1, 2}) {
+    TempDir d;
+    lay_out("tests/cases/solute_column/ob_horizontal", d);
+    std::vector<std::string> t = lines_of(d.read("tpar"));
+    t.at(2) = "0 3 0           IADV (upwind) IREC ISTENC";
+    std::string tpar;
+    for (const std::string& l : t) tpar += l + "\n";
+    d.write("tpar", tpar);
+    std::vector<std::string> lines = lines_of(d.read("parm"));
+    lines.at(6) = "1.0 1 " + std::to_string(iopt) + "                    TETAF LUMP IOPT";
+    std::string parm;
+    for (const std::string& l : lines) parm += l + "\n";
+    d.write("parm", parm);
+    ASSERT_EQ(run_program(d.path()), 0) << d.read("stderr.txt");
+    c[iopt - 1] = vtk_first_values(d.read("vtk/cnod103.vtk"));
+  }
+  ASSERT_EQ(c[0].size(), c[1].size());
+  ASSERT_GT(c[0].size(), 100u);
+  EXPECT_GT(range_of(c[0]), 0.5);  // a front is in the strip
+  EXPECT_LT(max_diff(c[0], c[1]), 1e-9);
+}
+
 TEST(NewtonRuns, UnknownOptionIsRefused) {
   TempDir d;
   lay_out("tests/cases/darcy_layered", d);
