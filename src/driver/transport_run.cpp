@@ -1,5 +1,6 @@
 #include "driver/transport_run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -165,8 +166,9 @@ void transport_stage(Channels& io, RunState& s) {
   t.CSTAGE = t.COLD;
 
   // The Courant number of the fluxes the sub-steps advect with.
-  cflpecnumber(NT, g.VOLUR, t.fc.SURFAR, s.vel.UU, s.vel.VV, s.vel.WW, t.SUPDIFFUS, t.tp.CFLMAX, t.tp.NADVFL,
-               t.tp.NADV, DELTAT, t.DTADV, t.CFLNUMB, t.PECNUMB, t.IEMAX, t.NADV);
+  for (int e = 1; e <= NT; ++e) t.FLUX2(e) = t.PHIEL(e) * std::min(t.SWOLD(e), t.SWNEW(e));
+  cflpecnumber(NT, g.VOLUR, t.fc.SURFAR, s.vel.UU, s.vel.VV, s.vel.WW, t.FLUX2, t.SUPDIFFUS, t.tp.CFLMAX,
+               t.tp.NADVFL, t.tp.NADV, DELTAT, t.DTADV, t.CFLNUMB, t.PECNUMB, t.IEMAX, t.NADV);
   io.list(ch::listing, "SUPDIFFUS = ", t.SUPDIFFUS);
   io.list(ch::listing, "CFLNUMB = ", t.CFLNUMB);
   io.list(ch::listing, "PECNUMB = ", t.PECNUMB);

@@ -8,12 +8,16 @@
 namespace quelm {
 
 void cflpecnumber(int NT, const RArray1& VOLUR, const RArray1& SURFAR, const RArray1& UU, const RArray1& VV,
-                  const RArray1& WW, double SUPDIFFUS, double CFLMAX, int NADVFL, int NADV_FILE, double DELTAT,
-                  double& DTADV, double& CFLNUMB, double& PECNUMB, int& IEMAX, int& NADV) {
+                  const RArray1& WW, const RArray1& WATER, double SUPDIFFUS, double CFLMAX, int NADVFL, int NADV_FILE,
+                  double DELTAT, double& DTADV, double& CFLNUMB, double& PECNUMB, int& IEMAX, int& NADV) {
   double f = 0.0;
   IEMAX = 1;
   for (int e = 1; e <= NT; ++e) {
-    const double r = SURFAR(e) * VOLUR(e) * std::sqrt(UU(e) * UU(e) + VV(e) * VV(e) + WW(e) * WW(e));
+    // The water moves through the pores: the Darcy flux over the element's
+    // water content (an element without water carries none).
+    if (!(WATER(e) > 0.0)) continue;
+    const double r =
+        SURFAR(e) * VOLUR(e) * std::sqrt(UU(e) * UU(e) + VV(e) * VV(e) + WW(e) * WW(e)) / WATER(e);
     if (r > f) {
       f = r;
       IEMAX = e;

@@ -171,10 +171,13 @@ void nodetotetra(const Mesh& m, const RArray1& PHI, const RArray1& VOLU, const R
 // Number of non-zero dispersivities and diffusion.
 int controldiff(const TransportParams& tp);
 
-// Courant number and the sub-steps of a flow step, from the element fluxes UU.
+// Courant number and the sub-steps of a flow step, from the element fluxes
+// UU of the step over the elements' water contents WATER (phi*S, the
+// smaller of the step's two): the pore velocity the explicit update
+// must resolve, not the Darcy flux, so that CFLMAX 1 is stable in soil.
 void cflpecnumber(int NT, const RArray1& VOLUR, const RArray1& SURFAR, const RArray1& UU, const RArray1& VV,
-                  const RArray1& WW, double SUPDIFFUS, double CFLMAX, int NADVFL, int NADV_FILE, double DELTAT,
-                  double& DTADV, double& CFLNUMB, double& PECNUMB, int& IEMAX, int& NADV);
+                  const RArray1& WW, const RArray1& WATER, double SUPDIFFUS, double CFLMAX, int NADVFL, int NADV_FILE,
+                  double DELTAT, double& DTADV, double& CFLNUMB, double& PECNUMB, int& IEMAX, int& NADV);
 
 // First-order face states.
 void godunov(int NT, const Faces& f, const IArray1& PUNTDIR, const RArray1& U, const RArray1& PRESCFA_TRA,

@@ -72,6 +72,7 @@ class ObVerticalMlg : public CaseRun<"tests/cases/solute_column/ob_vertical_mlg"
 class ObVerticalUpwind : public CaseRun<"tests/cases/solute_column/ob_vertical_upwind"> {};
 class ObVerticalSorbing : public CaseRun<"tests/cases/solute_column/ob_vertical_sorbing"> {};
 class Draining : public CaseRun<"tests/cases/solute_column/draining"> {};
+class FlushIadv1 : public CaseRun<"tests/cases/solute_column/flush_iadv1"> {};
 class ObHorizontal : public CaseRun<"tests/cases/solute_column/ob_horizontal"> {};
 class DiffusionDt2 : public CaseRun<"tests/cases/solute_column/diffusion_dt2"> {};
 
@@ -114,6 +115,18 @@ TEST_F(Draining, MassMovesByTheFaceTallies) {
     const double vout = bal[k][11];  // the water leaving in the step (negative)
     EXPECT_NEAR(out, vout, 0.05 * std::fabs(vout)) << "step " << r[0];
   }
+}
+
+// One stage with the limiter and steps of 0.1 d at CFLMAX 1: the sub-steps
+// follow the pore velocity (the flux over the water content), so the
+// explicit update stays stable and the column flushes to c = 1.
+TEST_F(FlushIadv1, FlushesToTheInletConcentration) {
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
+  const Snapshot last = last_snapshot(dir_->read("profile.txt"));
+  ASSERT_EQ(last.rows.size(), 201u);
+  for (const auto& r : last.rows) EXPECT_NEAR(r[5], 1.0, 1e-6) << "z = " << r[0];
+  expect_balance_closes(*dir_, 1e-9);
+  for (const auto& r : series_rows(dir_->read("solbal.txt"))) EXPECT_GE(r[3], 6.0);  // NADV from 0.25 m/d, not 0.1
 }
 
 // First-order upwind: within 0.06, and the L1 error falls when the cells

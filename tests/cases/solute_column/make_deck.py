@@ -18,6 +18,8 @@ Units m and d.
                      finer one (Ks 0.05, porosity 0.35), nearly saturated at
                      the start, free drainage through the base, the water at
                      c = 1, advection alone, 20 d.
+  flush_iadv1        ob_vertical_mlg with one stage (IADV 1) and steps of
+                     0.1 d, run to 16 d (4 m of travel): flushed to c = 1.
   diffusion_*        a still, hydrostatic column (the base held at its
                      hydrostatic head, nothing else open), the top nodes held
                      at c = 1, DIFFUS 0.01, no dispersivity.
@@ -185,5 +187,6 @@ if __name__ == "__main__":
     horizontal("ob_horizontal", 200, 0.02, 4, 3, 0, 0.01)
     vertical("ob_vertical_sorbing", 200, 0.02, 4, 3, 0, 0.01, 0.0, kd=0.1)
     vertical("draining", 20, 0.002, 4, 3, 0, 0.0, 0.0, tmax=20.0, tprint=(5.0, 20.0), draining=True)
+    vertical("flush_iadv1", 200, 0.1, 1, 3, 0, 0.01, 0.0, tmax=16.0, tprint=(16.0,))
     vertical("diffusion_dt1", 200, 0.1, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
     vertical("diffusion_dt2", 200, 0.05, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))

@@ -29,21 +29,21 @@ TEST(Advection, SubStepsFromTheCourantNumber) {
   const Mesh& m = b.m;
   double dt = 0, cfl = 0, pec = 0;
   int iemax = 0, nadv = 0;
-  RArray1 U(m.NT, 0.0), V(m.NT, 0.0), W(m.NT, 0.0);
+  RArray1 U(m.NT, 0.0), V(m.NT, 0.0), W(m.NT, 0.0), water(m.NT, 0.5);
   // no flow at all: two sub-steps, Courant number 0
-  cflpecnumber(m.NT, b.g.VOLUR, b.t.fc.SURFAR, U, V, W, 0.0, 1.0, 0, 0, 1.0, dt, cfl, pec, iemax, nadv);
+  cflpecnumber(m.NT, b.g.VOLUR, b.t.fc.SURFAR, U, V, W, water, 0.0, 1.0, 0, 0, 1.0, dt, cfl, pec, iemax, nadv);
   EXPECT_EQ(nadv, 2);
   EXPECT_EQ(cfl, 0.0);
   EXPECT_EQ(pec, 1.0000000200408773e+20);
   // a flux in one element sets the count; NADVFL 1 takes the file's value, 1 included
   W(5) = -0.3;
-  double f = b.t.fc.SURFAR(5) * b.g.VOLUR(5) * 0.3;
-  cflpecnumber(m.NT, b.g.VOLUR, b.t.fc.SURFAR, U, V, W, 2.0, 0.5, 0, 0, 1.0, dt, cfl, pec, iemax, nadv);
+  double f = b.t.fc.SURFAR(5) * b.g.VOLUR(5) * 0.3 / 0.5;  // over the water content
+  cflpecnumber(m.NT, b.g.VOLUR, b.t.fc.SURFAR, U, V, W, water, 2.0, 0.5, 0, 0, 1.0, dt, cfl, pec, iemax, nadv);
   EXPECT_EQ(iemax, 5);
   EXPECT_EQ(nadv, static_cast<int>(1.0 / (0.5 / f)) + 1);
   EXPECT_NEAR(cfl, f / nadv, 1e-15);
   EXPECT_NEAR(pec, f / 2.0, 1e-12);
-  cflpecnumber(m.NT, b.g.VOLUR, b.t.fc.SURFAR, U, V, W, 0.0, 0.5, 1, 1, 1.0, dt, cfl, pec, iemax, nadv);
+  cflpecnumber(m.NT, b.g.VOLUR, b.t.fc.SURFAR, U, V, W, water, 0.0, 0.5, 1, 1, 1.0, dt, cfl, pec, iemax, nadv);
   EXPECT_EQ(nadv, 1);
   EXPECT_EQ(dt, 1.0);
 }
