@@ -37,6 +37,18 @@ inline Curve curve_at(int IVGHU, const vg& VG, const bc& B, int i, double psi) {
   return c;
 }
 
+// Se of the closed-form curve alone (the water content of a level).
+inline double se_at(int IVGHU, const vg& VG, const bc& B, int i, double psi) {
+  if (IVGHU == 0) return psi < VG_SATURATED ? vg_se_unsat(psi, VG.VGN(i), VG.m(i), VG.VGPSAT(i)) : 1.0;
+  return fbcse(psi, B);
+}
+
+// dn/dSW0 of the unsaturated branches from the void ratio e they gave.
+inline double dn_dsw0(double SW0, double beta, double e0, double e) {
+  if (beta > 1.0) return e0 / ((1.0 + e) * (1.0 + e));
+  return beta * e0 / ((1.0 + SW0 * e0) * (1.0 + e));
+}
+
 // The table values per element at the element mean heads P: SW into sw_e,
 // dSW/dpsi into dsw_e (when given), Kr into kr_e (when given).
 void table_elements(const Mesh& m, const tblkup& TB, const RArray1& P, RArray1& sw_e, RArray1* dsw_e, RArray1* kr_e) {
@@ -97,10 +109,7 @@ double fcinde(double SW0, double beta, double psi, double phi0, double SS) {
 
 double fcdpore(double SW0, double beta, double phi0) {
   if (SW0 >= 1.0) return 0.0;
-  const double e0 = phi0 / (1.0 - phi0);
-  const double e = fcinde(SW0, beta, 0.0, phi0, 0.0);
-  if (beta > 1.0) return e0 / ((1.0 + e) * (1.0 + e));
-  return beta * e0 / ((1.0 + SW0 * e0) * (1.0 + e));
+  return dn_dsw0(SW0, beta, phi0 / (1.0 - phi0), fcinde(SW0, beta, 0.0, phi0, 0.0));
 }
 
 double peat_def(double e, double e_initial, double beta) {
@@ -108,7 +117,7 @@ double peat_def(double e, double e_initial, double beta) {
 }
 
 PeatPoint peat_point(bool tables, double psi, double se, double dse, double kr, double residual, double phi0,
-                     double SS, double beta) {
+                     double SS, double beta, bool slope) {
   PeatPoint p;
   p.kr = kr;
   // The saturation of the curve at the reference porosity, and its slope.
@@ -129,7 +138,7 @@ PeatPoint peat_point(bool tables, double psi, double se, double dse, double kr, 
   }
   p.e = fcinde(sw0, beta, psi, phi0, SS);
   p.n = p.e / (1.0 + p.e);
-  const double dn = fcdpore(sw0, beta, phi0) * dsw0;
+  const double dn = slope ? dn_dsw0(sw0, beta, phi0 / (1.0 - phi0), p.e) * dsw0 : 0.0;
   if (tables) {
     p.sw = se;
     p.theta = p.n * p.sw;
@@ -145,6 +154,38 @@ PeatPoint peat_point(bool tables, double psi, double se, double dse, double kr, 
 void peatch(const Mesh& m, const Heads& h, const SoilInput& soil, const vg& VG, Materials& mat, SoilChar& sc) {
   const bool tables = soil.IVGHU == -1;
   const campo& c = soil.campo_rec;
+  if (!tables) {
+    // One pass; the water content of a level whose head equals another's
+    // is reused (all three coincide at the start of a step, PNEW = PTNEW
+    // with TETAF = 1).
+    const bc& B = soil.bc_rec;
+    for (int i = 1; i <= m.N; ++i) {
+      const double pt = h.PTNEW(i), pn = h.PNEW(i), pp = h.PTIMEP(i);
+      const double phi0 = mat.PNODI(i), ss = mat.SNODI(i), beta = peat_beta(c, depth(m, i));
+      const Curve k = curve_at(soil.IVGHU, VG, B, i, pt);
+      const PeatPoint p = peat_point(false, pt, k.se, k.dse, k.kr, k.residual, phi0, ss, beta);
+      mat.INDE(i) = p.e;
+      mat.PORE(i) = p.n;
+      mat.DEF(i) = peat_def(p.e, mat.INDE0(i), beta);
+      sc.SW(i) = p.sw;
+      sc.CKRW(i) = p.kr;
+      sc.ETAI(i) = p.dtheta;
+      sc.ET2(i) = p.dtheta;
+      sc.ET1(i) = 0.0;
+      auto theta = [&](double psi) {
+        return peat_point(false, psi, se_at(soil.IVGHU, VG, B, i, psi), 0.0, 1.0, k.residual, phi0, ss, beta, false)
+            .theta;
+      };
+      const double thn = pn == pt ? p.theta : theta(pn);
+      sc.SWNEW(i) = thn;
+      sc.SWP(i) = pp == pt ? p.theta : (pp == pn ? thn : theta(pp));
+    }
+    nodelt(m.NT, m.TETRA, sc.CKRW, sc.CKRWE);
+    nodelt(m.NT, m.TETRA, sc.ETAI, sc.ETAE);
+    sc.ET1E.fill(0.0);
+    mat.PEL.fill(1.0);
+    return;
+  }
   // The water content of the two time levels first: with tables they pass
   // through the element work arrays the evaluation at PTNEW then fills.
   theta_at(m, h.PNEW, soil, VG, mat, sc, sc.SWNEW, sc.ET2);

@@ -53,9 +53,9 @@ struct PeatPoint {
 };
 // From the curve's values at the head: closed forms Se, dSe/dpsi and the
 // residual content (tables = false), or the table saturation and its slope
-// (tables = true).
+// (tables = true).  With slope = false dtheta is left out (0).
 PeatPoint peat_point(bool tables, double psi, double se, double dse, double kr, double residual, double phi0,
-                     double SS, double beta);
+                     double SS, double beta, bool slope = true);
 
 // The peat characteristics of the Picard iteration, in place of picuns:
 // INDE, PORE, DEF, SW, CKRW, ETAI = ET2 = dtheta/dpsi at PTNEW, ET1 = 0;
