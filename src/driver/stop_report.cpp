@@ -107,6 +107,15 @@ const StopExplanation table[] = {
      "the initial-condition option INDP of the initial-conditions file must be 0, 1, 2, 3 or 4.",
      "initial-conditions file"},
     {"INVALID IOPT AND NUDN COMBINATION", "nudging (NUDN > 0) needs the Picard scheme (IOPT = 1).", "nudging file"},
+    {"ERROR IN SUBROUTINE NUDLOCATE",
+     "an observation point of the nudging file lies in no element of the 3-D mesh; the message gives the point "
+     "and its coordinates. Check them against the mesh.",
+     "nudging file"},
+    // linear solvers
+    {"ERROR FROM NONSYM ROUTINE FASINS",
+     "the direct solver of the Newton system could not complete the symbolic factorisation of the matrix "
+     "pattern; the message gives its code and the rows done. Choose one of the iterative Newton solvers (ISOLV -5 to 2, record 11 of the parameter file) for this mesh.",
+     nullptr},
     {"elevation values not in descending",
      "the nodes of a seepage face must be listed from the top down (each node not higher than the one before); "
      "the message names the face and the two nodes out of order.",
