@@ -65,6 +65,8 @@ class ProgressLine {
   bool update(const RunProgress& p, Clock::time_point now = Clock::now());
   // Removes the line from the terminal (before other text, and at the end).
   void clear();
+  // The time left is estimated from here on (the first step, after start-up).
+  void restart(Clock::time_point now = Clock::now()) { start_ = now; }
   bool enabled() const { return enabled_; }
   static constexpr double min_interval = 0.2;  // seconds between two drawings
 

@@ -64,6 +64,7 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
       throw RunStop(interrupt_status(sig), interrupt_reason(sig, *s, false));
     }
     in_loop = true;
+    progress.restart();
     const StepWatch watch = [&](const RunState& st) {
       progress.update(progress_of(st));
       stopped_by = interrupt_signal();
