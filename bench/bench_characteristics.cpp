@@ -1,6 +1,8 @@
 // Soil characteristics over a catchment-sized mesh: picuns and newuns with
 // van Genuchten curves (KSLOPE 0 and 1) on about 200,000 nodes and
-// 1,000,000 tetrahedra.  The mesh is a structured surface triangulation
+// 1,000,000 tetrahedra; picuns with lookup tables (100 and 1000 points, at
+// the element mean heads and at the nodes), and the saturations the balance
+// evaluates every iteration (chsw).  The mesh is a structured surface triangulation
 // extruded in 5 layers, numbered as the mesh generator numbers it (node
 // k*NNOD + m below surface node m, tetrahedra prism by prism, layer by
 // layer); heads and parameters vary from node to node.
@@ -9,11 +11,13 @@
 // in nanoseconds (the benchmark library prints it with an "s" suffix).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 
 #include "common/iounit.hpp"
 #include "flow/characteristics.hpp"
 #include "flow/chparm.hpp"
+#include "flow/curves.hpp"
 
 namespace quelm {
 namespace {
@@ -147,6 +151,62 @@ void BM_chpic0_nodes(benchmark::State& state) {
   set_counters(state, c);
 }
 BENCHMARK(BM_chpic0_nodes)->Unit(benchmark::kMillisecond);
+
+// The same mesh and heads with lookup tables (IVGHU = -1): one curve per
+// layer, the van Genuchten curve of node 1 at NLKP heads log-spaced from
+// -50 to -0.01 (range(0)), evaluated at the element mean heads (range(1) =
+// 0, the default) or at the nodes' own heads (1, --nodal-tables).
+struct TableSoil {
+  SoilInput soil;
+  SoilChar sc;
+  explicit TableSoil(const Catchment& c, int nlkp, bool nodal) {
+    soil.IVGHU = -1;
+    soil.tblkup_rec.NLKP = nlkp;
+    soil.tblkup_rec.NODAL = nodal;
+    tblkup& t = soil.tblkup_rec;
+    t.PCAP.resize(c.NSTR, 1, nlkp);
+    t.SATC.resize(c.NSTR, 1, nlkp);
+    t.KRWC.resize(c.NSTR, 1, nlkp);
+    for (int l = 1; l <= c.NSTR; ++l)
+      for (int k = 1; k <= nlkp; ++k) {
+        const double psi = -std::exp(std::log(50.0) + (std::log(0.01) - std::log(50.0)) * (k - 1) / (nlkp - 1));
+        t.PCAP(l, 1, k) = psi;
+        t.SATC(l, 1, k) = fvgse(psi, 1, c.VG);
+        t.KRWC(l, 1, k) = fvgkr(psi, t.SATC(l, 1, k), 1, c.VG);
+      }
+    size_soil_char(sc, c.N, c.NT, -1);
+  }
+};
+
+void BM_picuns_tables(benchmark::State& state) {
+  Catchment& c = catchment();
+  TableSoil t(c, static_cast<int>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) {
+    picuns(c.N, c.NT, 0, c.NTRI, c.TP, c.TETRA, c.PNEW, c.PTIMEP, c.PTNEW, c.PTOLD, c.SNODI, c.PNODI, t.soil, c.VG,
+           t.sc, c.PEL);
+    benchmark::DoNotOptimize(t.sc.ETAE.data());
+    benchmark::ClobberMemory();
+  }
+  set_counters(state, c);
+}
+BENCHMARK(BM_picuns_tables)->Args({100, 0})->Args({100, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond);
+
+// The saturations alone at the new heads, as the balance evaluates them
+// every iteration (closed form, tables at element means, tables at nodes).
+void BM_chsw(benchmark::State& state) {
+  Catchment& c = catchment();
+  const int mode = static_cast<int>(state.range(0));
+  TableSoil t(c, 100, mode == 2);
+  const SoilInput& soil = mode == 0 ? c.soil : t.soil;
+  SoilChar& sc = mode == 0 ? c.sc : t.sc;
+  for (auto _ : state) {
+    chsw(c.N, c.NT, c.NTRI, c.TP, c.TETRA, c.PNEW, c.SNODI, c.PNODI, soil, c.VG, sc, sc.SWUPD);
+    benchmark::DoNotOptimize(sc.SWUPD.data());
+    benchmark::ClobberMemory();
+  }
+  set_counters(state, c);
+}
+BENCHMARK(BM_chsw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quelm

@@ -1,5 +1,6 @@
 #include "flow/characteristics.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -451,7 +452,7 @@ void require_tangents(int N, const SoilInput& soil, bool newton) {
 inline TablePoint table_point_closed(const tblkup& TB, int layer, int zone, double psi) {
   const int n = TB.NLKP;
   const double pn = TB.PCAP(layer, zone, n);
-  if (psi > TABLE_SATURATED || psi < pn || pn >= 0.0) return table_point(TB, layer, zone, psi);
+  if (psi > TABLE_SATURATED || psi < pn || pn >= 0.0) return table_pic(TB, layer, zone, psi);
   TablePoint t;
   const double sn = TB.SATC(layer, zone, n), kn = TB.KRWC(layer, zone, n);
   t.DSW = (1.0 - sn) / -pn;
@@ -494,7 +495,7 @@ void table_nodal(const tblkup& TB, int N, int NT, int NTRI, const IArray1& TP, c
 
 // Table SW at a mean head, reusing a value already computed at the same head.
 inline double table_sw(const tblkup& TB, int layer, int zone, double psi, double psi_known, double sw_known) {
-  return psi == psi_known ? sw_known : table_point(TB, layer, zone, psi).SW;
+  return psi == psi_known ? sw_known : table_sw_only(TB, layer, zone, psi);
 }
 
 }  // namespace
@@ -565,7 +566,11 @@ void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
       sc.ET1(i) = sc.SW(i) * SNODI(i);
       sc.ETAI(i) = PNODI(i) * sc.ET2(i) + sc.ET1(i);
     }
-    table_nodal(TB, N, NT, NTRI, TP, TETRA, PNEW, sc.SWNEW, nullptr, nullptr);
+    // with TETAF = 1 the iterate is the time-weighted head: its saturations are known
+    if (std::equal(PNEW.data(), PNEW.data() + N, PTNEW.data()))
+      vcopyr(N, sc.SWNEW, sc.SW);
+    else
+      table_nodal(TB, N, NT, NTRI, TP, TETRA, PNEW, sc.SWNEW, nullptr, nullptr);
     table_nodal(TB, N, NT, NTRI, TP, TETRA, PTIMEP, sc.SWP, nullptr, nullptr);
     element_means<4>(NT, TETRA, {&sc.CKRW, &sc.ETAI, &sc.ET1, &PNODI}, {&sc.CKRWE, &sc.ETAE, &sc.ET1E, &PEL});
     element_means<1>(NT, TETRA, {&sc.SW}, {&sc.SWE});
@@ -578,7 +583,7 @@ void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
       const double psi = mean4(PTNEW, n1, n2, n3, n4);
       const double ss = mean4(SNODI, n1, n2, n3, n4), phi = mean4(PNODI, n1, n2, n3, n4);
       // the values interppic gives, with the slope kept for ET2
-      const TablePoint t = table_point(TB, layer, zone, psi);
+      const TablePoint t = table_pic(TB, layer, zone, psi);
       sc.SWE(e) = t.SW;
       sc.CKRWE(e) = t.KR;
       sc.ETAE(e) = ss * t.SW + phi * t.DSW;
@@ -815,7 +820,7 @@ void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, cons
   if (soil.IVGHU == -1) {
     const tblkup& TB = soil.tblkup_rec;
     table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
-      sc.work_e1(e) = table_point(TB, layer, zone, mean4(P, n1, n2, n3, n4)).SW;
+      sc.work_e1(e) = table_sw_only(TB, layer, zone, mean4(P, n1, n2, n3, n4));
     });
     nodal_means<1>(N, NT, TP, TETRA, {&sc.work_e1}, {&SWOUT});
     return;

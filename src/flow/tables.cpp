@@ -1,5 +1,7 @@
 #include "flow/tables.hpp"
 
+#include <cstddef>
+
 namespace quelm {
 
 TablePoint table_point(const tblkup& TB, int layer, int zone, double psi) {
@@ -41,6 +43,71 @@ TablePoint table_point(const tblkup& TB, int layer, int zone, double psi) {
   const int j = k < 2 ? 2 : k;
   r.D2 = (S(j - 1) - 2.0 * S(j) + S(j + 1)) / ((P(j) - P(j - 1)) * (P(j + 1) - P(j)));
   return r;
+}
+
+namespace {
+
+// Segment k = (k, k+1) of the curve at psi (psi <= -1.0E-14): 1 at or below
+// the first point, N - 1 at or above the last, else the largest k with
+// P(k) <= psi.  Points of one curve lie NSTR*NZONE apart in the store.
+inline int segment(const double* p, std::ptrdiff_t stride, int n, double psi) {
+  if (psi <= p[0]) return 1;
+  if (psi >= p[(n - 1) * stride]) return n - 1;
+  int lo = 1, hi = n;
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    if (p[(mid - 1) * stride] <= psi)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+struct Curve {
+  const double *p, *s, *k;
+  std::ptrdiff_t stride;
+};
+inline Curve curve_of(const tblkup& TB, int layer, int zone) {
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(TB.PCAP.size1()) * TB.PCAP.size2();
+  return {&TB.PCAP(layer, zone, 1), &TB.SATC(layer, zone, 1), &TB.KRWC(layer, zone, 1), stride};
+}
+
+}  // namespace
+
+TablePoint table_pic(const tblkup& TB, int layer, int zone, double psi) {
+  TablePoint r;
+  if (psi > TABLE_SATURATED) return r;
+  const int n = TB.NLKP;
+  const Curve c = curve_of(TB, layer, zone);
+  const int k = segment(c.p, c.stride, n, psi);
+  const std::ptrdiff_t a = (k - 1) * c.stride, b = k * c.stride;
+  const double h = c.p[b] - c.p[a];
+  r.DSW = (c.s[b] - c.s[a]) / h;
+  const double dkr = (c.k[b] - c.k[a]) / h;
+  if (psi <= c.p[0]) {
+    r.SW = c.s[0];
+    r.KR = c.k[0];
+  } else if (psi >= c.p[(n - 1) * c.stride]) {
+    r.SW = c.s[(n - 1) * c.stride];
+    r.KR = c.k[(n - 1) * c.stride];
+  } else {
+    const double d = psi - c.p[a];
+    r.SW = c.s[a] + r.DSW * d;
+    r.KR = c.k[a] + dkr * d;
+  }
+  return r;
+}
+
+double table_sw_only(const tblkup& TB, int layer, int zone, double psi) {
+  if (psi > TABLE_SATURATED) return 1.0;
+  const int n = TB.NLKP;
+  const Curve c = curve_of(TB, layer, zone);
+  if (psi <= c.p[0]) return c.s[0];
+  if (psi >= c.p[(n - 1) * c.stride]) return c.s[(n - 1) * c.stride];
+  const int k = segment(c.p, c.stride, n, psi);
+  const std::ptrdiff_t a = (k - 1) * c.stride, b = k * c.stride;
+  return c.s[a] + (c.s[b] - c.s[a]) / (c.p[b] - c.p[a]) * (psi - c.p[a]);
 }
 
 void interp(const tblkup& TB, int layer, int zone, double psi, double SS, double phi, double& ETA) {

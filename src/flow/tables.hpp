@@ -30,6 +30,10 @@ struct TablePoint {
   double SW = 1.0, DSW = 0.0, KR = 1.0, DKR = 0.0, D2 = 0.0;
 };
 TablePoint table_point(const tblkup& TB, int layer, int zone, double psi);
+// The same SW, dSW/dpsi and Kr, bit for bit, without the second difference
+// (D2 and dKr/dpsi left 0), for the Picard characteristics; and SW alone.
+TablePoint table_pic(const tblkup& TB, int layer, int zone, double psi);
+double table_sw_only(const tblkup& TB, int layer, int zone, double psi);
 
 // One-curve evaluations (layer, material type, head, [SS, porosity], outputs).
 void interp(const tblkup& TB, int layer, int zone, double psi, double SS, double phi, double& ETA);

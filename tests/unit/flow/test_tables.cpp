@@ -4,7 +4,9 @@
 // layer and material type, evaluation at the element mean head).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "flow/tables.hpp"
 
@@ -173,6 +175,48 @@ TEST(Tables, ElementLoopsPickTheCurveOfLayerAndZoneAtTheMeanHead) {
   EXPECT_EQ(DCKRWE(1), 0.0);
   EXPECT_EQ(DETAIE(1), 0.0);
   EXPECT_NEAR(ETAE(1), 0.02, 1e-17);
+}
+
+}  // namespace
+}  // namespace quelm
+
+namespace quelm {
+namespace {
+
+// The Picard evaluations give the values of the full one bit for bit, on a
+// store of several curves (2 layers x 3 zones, so that the points of one
+// curve lie apart in the store): at and between the points, beyond both
+// ends, at the saturation threshold and above it.
+TEST(Tables, PicardEvaluationsAreTheFullOnesOnEveryCurveOfAStore) {
+  tblkup t;
+  t.NLKP = 7;
+  t.PCAP.resize(2, 3, 7);
+  t.SATC.resize(2, 3, 7);
+  t.KRWC.resize(2, 3, 7);
+  for (int l = 1; l <= 2; ++l)
+    for (int z = 1; z <= 3; ++z)
+      for (int k = 1; k <= 7; ++k) {
+        const double shift = 0.37 * l + 0.11 * z;
+        t.PCAP(l, z, k) = -std::pow(2.0, 7 - k) - shift;  // unequal spacing, a curve of its own
+        t.SATC(l, z, k) = 0.1 + 0.12 * k + 0.01 * z;
+        t.KRWC(l, z, k) = std::pow(0.3, 7 - k) * (1.0 + 0.1 * l);
+      }
+  for (int l = 1; l <= 2; ++l)
+    for (int z = 1; z <= 3; ++z) {
+      std::vector<double> heads = {-500.0, -1.0e-14, -1.0e-15, 0.0, 3.0};
+      for (int k = 1; k <= 7; ++k) {
+        heads.push_back(t.PCAP(l, z, k));
+        heads.push_back(t.PCAP(l, z, k) + 0.013);
+      }
+      for (const double psi : heads) {
+        SCOPED_TRACE("layer " + std::to_string(l) + " zone " + std::to_string(z) + " head " + std::to_string(psi));
+        const TablePoint full = table_point(t, l, z, psi), pic = table_pic(t, l, z, psi);
+        EXPECT_EQ(pic.SW, full.SW);
+        EXPECT_EQ(pic.DSW, full.DSW);
+        EXPECT_EQ(pic.KR, full.KR);
+        EXPECT_EQ(table_sw_only(t, l, z, psi), full.SW);
+      }
+    }
 }
 
 }  // namespace
