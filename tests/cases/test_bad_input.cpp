@@ -83,6 +83,12 @@ std::vector<BadCase> bad_cases() {
        {"DOSTEP = 16 (record 3 of the DEM parameter file)"}},
       {"a vegetation type of 1e11", dem.c_str(), {{"veg", "1 1 1 1 1 1 1 1 1 1 1", "1e11 1 1 1 1 1 1 1 1 1 1"}}, 1,
        {"the vegetation type of surface node 1"}},
+      // Transport where it cannot run as asked.
+      {"transport in a routing-only run", channel.c_str(),
+       {{"parm", "0 0 0                      IPRT1, unused, TRAFLAG", "0 0 1"}}, 1,
+       {"solute transport (TRAFLAG = 1) needs the subsurface (ISIMGR = 3"}},
+      {"a surface mixing parameter above 1", "tests/cases/v_solute", {{"tpar", "0.0                surface mixing", "1.5"}},
+       1, {"the surface mixing parameter 1.5 of the transport parameter file is outside 0..1"}},
       // Raster headers: a tab after the label keeps every digit.
       {"a tab after a raster label", channel.c_str(), {{"route07", "north: 10.0", "north:\t10.0"}}, 0, {}},
   };
