@@ -65,3 +65,9 @@ def solute(tmp_path_factory):
 def nudging(tmp_path_factory):
     """A small nudging case (towards observed moisture contents), run."""
     return _run_deck(tmp_path_factory, "nudging_moisture")
+
+
+@pytest.fixture(scope="session")
+def velocity(tmp_path_factory):
+    """A small case with every detailed output (IPRT = 4, VTKFLAG = 4), run."""
+    return _run_deck(tmp_path_factory, "darcy_velocity")

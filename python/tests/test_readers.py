@@ -254,3 +254,23 @@ def test_nudging_series(nudging):
     assert n >= 1 and list(m.columns) == ["NSTEP", "DELTAT", "TIME"] + [f"NUDSMC({i})" for i in range(1, n + 1)]
     np.testing.assert_array_equal(m.to_numpy(dtype=float), raw)
     assert len(m) == len(h) == len(run.balance())
+
+
+def test_element_velocity_and_saturation_against_the_vtk_files(velocity):
+    run = quelm.Run(velocity)
+    files = run.vtk_files()
+    ev, sw = run.element_velocity(), run.nodal_saturation()
+    nt = int(ev["element"].max())
+    n = int(sw["node"].max())
+    assert len(ev) == nt * len(files) and len(sw) == n * len(files)
+    assert list(ev.columns) == ["TIME", "element", "UU", "VV", "WW"]
+    for k, f in enumerate(files):
+        pts, cells, t = quelm.read_vtk(f)
+        e = ev.iloc[k * nt:(k + 1) * nt]
+        s = sw.iloc[k * n:(k + 1) * n]
+        assert e.index[0] == pytest.approx(t) and s.index[0] == pytest.approx(t)
+        for c, v in (("UU", "velocity_x"), ("VV", "velocity_y"), ("WW", "velocity_z")):
+            np.testing.assert_allclose(e[c].to_numpy(), cells[v].to_numpy(), rtol=1e-6, atol=1e-300)
+        np.testing.assert_allclose(s["SW"].to_numpy(), pts["saturation"].to_numpy(), rtol=1e-6)
+        np.testing.assert_array_equal(s[["x", "y", "z"]].to_numpy(), pts[["x", "y", "z"]].to_numpy())
+        assert "permeability" in cells.columns
