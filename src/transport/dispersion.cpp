@@ -3,10 +3,43 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/arrays.hpp"
 #include "common/soil_records.hpp"
 #include "solvers/cgsolv.hpp"
 
 namespace quelm {
+
+namespace {
+
+// The categories of the run's CPU record the dispersion phases add to.
+enum Phase : int {
+  MATRIX_INIT = 1,
+  LOCAL_ASSEMBLY = 2,
+  RHS = 3,
+  GLOBAL_LHS = 4,
+  BC = 5,
+  SOLVER = 6,
+  RESTORE = 7,
+};
+
+class PhaseClock {
+ public:
+  explicit PhaseClock(RunStats* s) : s_(s) {}
+  void start() {
+    if (s_) tim(t_, 1);
+  }
+  void stop(Phase ph) {
+    if (!s_) return;
+    tim(t_, 2);
+    s_->CPUVEC[static_cast<std::size_t>(ph)] += t_;
+  }
+
+ private:
+  RunStats* s_;
+  float t_ = 0.0F;
+};
+
+}  // namespace
 
 void assut3(const Mesh& m, const Geometry& g, const Pattern& pat, const TransportParams& tp, const RArray1& PHIEL,
             const RArray1& SWNEW, const RArray1& UU, const RArray1& VV, const RArray1& WW, const RArray2& LMASST,
@@ -46,14 +79,20 @@ void assut3(const Mesh& m, const Geometry& g, const Pattern& pat, const Transpor
 }
 
 void ut3d(Channels& io, const Mesh& m, const Geometry& g, const Pattern& pat, const RArray1& UU, const RArray1& VV,
-          const RArray1& WW, double DELTAT, double TOLCG, TransportState& t) {
+          const RArray1& WW, double DELTAT, double TOLCG, TransportState& t, RunStats* stats) {
   const int N = m.N, NTERM = pat.NTERM;
   const TransportParams& tp = t.tp;
+  PhaseClock clock(stats);
   double* k = t.COEF1C.data();
   double* mm = t.COEF2C.data();
+  clock.start();
   std::fill(k, k + NTERM, 0.0);
   std::fill(mm, mm + NTERM, 0.0);
+  clock.stop(MATRIX_INIT);
+  clock.start();
   assut3(m, g, pat, tp, t.PHIEL, t.SWNEW, UU, VV, WW, t.LMASST, t.COEF1C, t.COEF2C, t.SUPDIFFUS);
+  clock.stop(LOCAL_ASSEMBLY);
+  clock.start();
 
   // rhstrn: TNOTIC = (M/dt - (1-theta) K) CNOLD, each off-diagonal entry for both rows.
   const double rdt = 1.0 / DELTAT, w = 1.0 - tp.TETAT;
@@ -73,8 +112,12 @@ void ut3d(Channels& io, const Mesh& m, const Geometry& g, const Pattern& pat, co
     }
     rhs[i] += s;
   }
+  clock.stop(RHS);
   // cfmat: the system matrix theta K + M/dt in place of K.
+  clock.start();
   for (int p = 0; p < NTERM; ++p) k[p] = tp.TETAT * k[p] + mm[p] * rdt;
+  clock.stop(GLOBAL_LHS);
+  clock.start();
 
   // lhstrn and bctrn: the prescribed rows (each node once) saved, then held
   // by the penalty.
@@ -96,10 +139,14 @@ void ut3d(Channels& io, const Mesh& m, const Geometry& g, const Pattern& pat, co
     rhs[n - 1] = t.VALDIRC_NODE(n) * penalty;
   }
 
+  clock.stop(BC);
   // Initial guess: the concentrations of the start of the step.
+  clock.start();
   for (int i = 1; i <= N; ++i) t.CNNEW(i) = t.CNOLD(i);
   cgsolv(io, N, nrows, rows.span(nrows), t.tp.cg, pat.TOPOL.span(N + 1), pat.JA.span(NTERM), t.COEF1C.span(NTERM),
          TOLCG, t.TNOTIC.span(N), t.CNNEW.span(N), t.cgw);
+  clock.stop(SOLVER);
+  clock.start();
 
   // shlsym: the saved entries back, then the mass the held rows took in.
   for (int q = nrows; q >= 1; --q) {
@@ -117,6 +164,7 @@ void ut3d(Channels& io, const Mesh& m, const Geometry& g, const Pattern& pat, co
   }
   t.mb.MASS_DIR = added * DELTAT;
   t.first_dispersion = 0;
+  clock.stop(RESTORE);
 }
 
 double reaction(const Mesh& m, const Geometry& g, const Materials& mat, double RHOS, double DELTAT,

@@ -7,6 +7,7 @@
 
 #include "common/farray.hpp"
 #include "common/iounit.hpp"
+#include "common/mb_hgraph.hpp"
 #include "common/soil_records.hpp"
 #include "mesh/mesh.hpp"
 #include "transport/transport.hpp"
@@ -26,9 +27,12 @@ void assut3(const Mesh& m, const Geometry& g, const Pattern& pat, const Transpor
 
 // One dispersion step over DELTAT: CNOLD -> CNNEW.  MASS_DIR receives the
 // mass the prescribed-concentration rows add: DELTAT times the sum over
-// those rows of the unpenalised residual A*CNNEW - TNOTIC.
+// those rows of the unpenalised residual A*CNNEW - TNOTIC.  With stats, the
+// CPU time of each phase joins the run's categories (matrix zeroing, element
+// matrices, right-hand side, system matrix, prescribed rows, solver,
+// restore).
 void ut3d(Channels& io, const Mesh& m, const Geometry& g, const Pattern& pat, const RArray1& UU, const RArray1& VV,
-          const RArray1& WW, double DELTAT, double TOLCG, TransportState& t);
+          const RArray1& WW, double DELTAT, double TOLCG, TransportState& t, RunStats* stats = nullptr);
 
 // Sorption equilibrium and decay of every element over DELTAT; returns the
 // mass decayed.  COLD and COLDOLD become CNEW.
