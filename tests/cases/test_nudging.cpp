@@ -157,5 +157,26 @@ TEST_F(NudgingMoisture, MoistureAtASurfaceSensorIsPulledTowardsTheObservation) {
   expect_gain_is_nudging_volume(*dir_);
 }
 
+TEST(NudgingFaults, APointOutsideTheMeshOrTimesOutOfOrderStopTheRun) {
+  {
+    DeckRun r("tests/cases/nudging_outside");
+    EXPECT_EQ(r.status, 1);
+    const std::string l = r.dir.read("listing.txt");
+    EXPECT_NE(l.find("\n ERROR IN SUBROUTINE NUDLOCATE: OBSERVATION POINT     1\n"
+                     " WITH COORDINATES  (  5.0000E-01  5.0000E-01  1.2000E+01 )  COULD NOT BE\n"
+                     " LOCATED WITHIN THE DOMAIN\n"),
+              std::string::npos)
+        << l;
+    EXPECT_FALSE(r.dir.exists("nudsmc.txt") && !series_rows(r.dir.read("nudsmc.txt")).empty());
+  }
+  {
+    DeckRun r("tests/cases/nudging_unordered");
+    EXPECT_EQ(r.status, 1);
+    const std::string e = r.dir.read("stderr.txt");
+    EXPECT_NE(e.find("nudging file"), std::string::npos) << e;
+    EXPECT_NE(e.find("observation time 3"), std::string::npos) << e;
+  }
+}
+
 }  // namespace
 }  // namespace quelm
