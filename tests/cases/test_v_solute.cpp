@@ -33,21 +33,23 @@ double listed(const std::string& listing, const std::string& label) {
   return v;
 }
 
-TEST_F(VSolute, RainSoluteIsFoundInTheSoilOnTheCellsAndAtTheOutlet) {
-  ASSERT_EQ(status_, 0);
-  const TempDir& dir = *dir_;
-  double rain = 0.0;
-  for (const auto& r : series_rows(dir.read("atmflux.txt"))) rain += r[1] * r[3];
-  const double rain_solute = C_RAIN * rain;
+struct Budget {
+  double rain_solute = 0.0, soil = 0.0, cells = 0.0, outlet = 0.0, error = 0.0, rain = 0.0, water_error = 0.0;
+};
+
+// The catchment's solute and water budgets of a run.
+Budget budget(const TempDir& dir) {
+  Budget b;
+  for (const auto& r : series_rows(dir.read("atmflux.txt"))) b.rain += r[1] * r[3];
+  b.rain_solute = C_RAIN * b.rain;
   // Subsurface: the last stored mass (dissolved + sorbed) of the solute balance series.
   const auto sb = series_rows(dir.read("solbal.txt"));
-  ASSERT_FALSE(sb.empty());
-  const double soil = sb.back()[4];
+  if (sb.empty()) return b;
+  b.soil = sb.back()[4];
   const std::string listing = dir.read("listing.txt");
-  const double cells = listed(listing, "SURFACE SOLUTE IN CELLS AND LAKES =");
-  const double outlet = listed(listing, "SOLUTE OUT AT THE OUTLET =");
-  ASSERT_TRUE(std::isfinite(cells) && std::isfinite(outlet));
-  const double error = soil + cells + outlet - rain_solute;
+  b.cells = listed(listing, "SURFACE SOLUTE IN CELLS AND LAKES =");
+  b.outlet = listed(listing, "SOLUTE OUT AT THE OUTLET =");
+  b.error = b.soil + b.cells + b.outlet - b.rain_solute;
 
   // The same run's water budget, as the V-catchment case forms it.
   const std::string bal = dir.read("balance.txt");
@@ -59,15 +61,40 @@ TEST_F(VSolute, RainSoluteIsFoundInTheSoilOnTheCellsAndAtTheOutlet) {
     out += (r[0] - t0) * 0.5 * (r[1] + r[2] + q0);
     t0 = r[0], q0 = r[1] + r[2];
   }
-  const double water_error = dsub + surf + out - rain;
-  std::printf("solute: rain %.4f soil %.4f cells %.4f outlet %.4f error %.4f (%.3f %%)\n", rain_solute, soil, cells,
-              outlet, error, 100.0 * error / rain_solute);
-  std::printf("water:  rain %.4f soil %.4f cells %.4f outlet %.4f error %.4f (%.3f %%)\n", rain, dsub, surf, out,
-              water_error, 100.0 * water_error / rain);
-  EXPECT_GT(soil, 0.01 * rain_solute);
-  EXPECT_GT(outlet, 0.8 * rain_solute);
-  EXPECT_LT(std::fabs(error), 0.01 * rain_solute);
-  EXPECT_LE(std::fabs(error) / rain_solute, std::fabs(water_error) / rain + 1e-4);
+  b.water_error = dsub + surf + out - b.rain;
+  std::printf("solute: rain %.4f soil %.4f cells %.4f outlet %.4f error %.4f (%.3f %%)\n", b.rain_solute, b.soil,
+              b.cells, b.outlet, b.error, 100.0 * b.error / b.rain_solute);
+  std::printf("water:  rain %.4f soil %.4f cells %.4f outlet %.4f error %.4f (%.3f %%)\n", b.rain, dsub, surf, out,
+              b.water_error, 100.0 * b.water_error / b.rain);
+  return b;
+}
+
+void expect_budget_closes(const Budget& b, double outlet_share) {
+  ASSERT_TRUE(std::isfinite(b.cells) && std::isfinite(b.outlet));
+  EXPECT_GT(b.soil, 0.01 * b.rain_solute);
+  EXPECT_GT(b.outlet, outlet_share * b.rain_solute);
+  EXPECT_LT(std::fabs(b.error), 0.01 * b.rain_solute);
+  EXPECT_LE(std::fabs(b.error) / b.rain_solute, std::fabs(b.water_error) / b.rain + 1e-4);
+}
+
+TEST_F(VSolute, RainSoluteIsFoundInTheSoilOnTheCellsAndAtTheOutlet) {
+  ASSERT_EQ(status_, 0);
+  expect_budget_closes(budget(*dir_), 0.8);
+}
+
+class VSoluteMixing : public CaseRun<"tests/cases/v_solute_mixing"> {};
+
+// Complete mixing of ponds and top soil keeps the budget closed and puts
+// far more of the rain's solute into the soil than the run without mixing.
+TEST_F(VSoluteMixing, BudgetClosesAndTheSoilTakesMore) {
+  ASSERT_EQ(status_, 0);
+  const Budget b = budget(*dir_);
+  expect_budget_closes(b, 0.7);
+  DeckRun plain("tests/cases/v_solute");
+  ASSERT_EQ(plain.status, 0);
+  const Budget p = budget(plain.dir);
+  EXPECT_GT(b.soil, 2.0 * p.soil);
+  EXPECT_LT(b.outlet, p.outlet);
 }
 
 TEST_F(VSolute, OutletCarriesTheRainConcentrationUnderSteadyRunoff) {
