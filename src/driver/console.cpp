@@ -170,7 +170,7 @@ std::string end_text(int status, int signal, const RunProgress& p, bool reached_
   switch (status) {
     case RUN_COMPLETED: how = "run completed"; break;
     case RUN_FATAL: how = "run stopped by a fatal error"; break;
-    case RUN_ENDED_EARLY: how = "run ended early (a failed step could no longer be repeated)"; break;
+    case RUN_ENDED_EARLY: how = "run ended early"; break;
     default:
       how = std::string("run interrupted by ") + (signal == 2 ? "SIGINT" : signal == 15 ? "SIGTERM" : "a signal");
   }

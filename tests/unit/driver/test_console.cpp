@@ -213,3 +213,43 @@ TEST(ProgressLine, DrawsAtMostEveryFifthOfASecondAndClearsItself) {
 
 }  // namespace
 }  // namespace quelm
+
+namespace quelm {
+namespace {
+
+TEST(EndText, HowTheRunEnded) {
+  RunProgress p;
+  p.NSTEP = 12;
+  p.TIME = 30.0;
+  p.TMAX = 60.0;
+  p.backsteps = 1;
+  p.cum_mbe = 2.0e-6;
+  p.flow = 4.0;
+  struct Case {
+    int status, signal;
+    bool in_loop;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, true,
+       "quelm: run completed (exit status 0): TIME 3.0000E+01 of TMAX 6.0000E+01, 12 steps, 1 back-step, cumulative "
+       "mass-balance error 2.000E-06 (5.00E-05 % of the flow in and out), wall time 1.5 s"},
+      {0, 0, false, "quelm: run completed (exit status 0): start-up only (the mesh export was asked for, IPRT1 = 3), "
+                    "wall time 1.5 s"},
+      {1, 0, false, "quelm: run stopped by a fatal error (exit status 1) during start-up, before the first step, wall "
+                    "time 1.5 s"},
+      {2, 0, true, "quelm: run ended early (exit status 2): TIME 3.0000E+01"},
+      {130, 2, true, "quelm: run interrupted by SIGINT (exit status 130): TIME 3.0000E+01"},
+      {143, 15, true, "quelm: run interrupted by SIGTERM (exit status 143): TIME 3.0000E+01"},
+  };
+  for (const Case& c : cases) {
+    const std::string t = end_text(c.status, c.signal, p, c.in_loop, 1.5);
+    EXPECT_EQ(t.rfind(c.text, 0), 0u) << t;
+  }
+  // No flow, no share: a closed domain's error stands alone.
+  p.flow = 0.0;
+  EXPECT_NE(end_text(0, 0, p, true, 1.5).find("error 2.000E-06, wall time"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelm
