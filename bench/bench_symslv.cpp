@@ -1,5 +1,7 @@
 // The symmetric solver on the Picard matrix of a layered tetrahedral mesh of
-// about 200,000 nodes.
+// 200,000 nodes (a problem whose matrix and vectors, about 57 MB, do not all
+// stay in a 32 MiB last-level cache between passes) and of 800,000 nodes
+// (about four times that: every pass brings its data from memory).
 //
 // The mesh is built here as the run builds it: a structured surface
 // triangulation (NX x NY nodes, two triangles per cell) extruded in NSTR
@@ -9,13 +11,26 @@
 // prescribed head by the penalty diagonal, as the Picard assembly leaves it.
 //
 // Reported:
-//   BM_Triad        single-core memory bandwidth, a[i] = b[i] + s*c[i]
-//                   (24 bytes per element, the usual triad count);
+//   BM_Triad        single-core memory bandwidth of a clean triad,
+//                   a[i] = b[i] + s*c[i], in a loop of its own (not inlined
+//                   into the caller, so nothing is spilled to the stack),
+//                   counted as the bytes that cross the memory bus:
+//                   32 per element (b and c read, the line of a read for
+//                   ownership and written back);
 //   BM_Factorise    time of incldp;
-//   BM_CgIteration  time of one conjugate-gradient iteration, from the
-//                   difference of two solves with fixed iteration limits, with
-//                   the bytes one iteration moves, the bandwidth achieved and
-//                   its fraction of the triad bandwidth;
+//   BM_CgIteration  time of one conjugate-gradient iteration at 200,000 and
+//                   800,000 nodes, from the difference of two solves with
+//                   fixed iteration limits, against a clean triad measured
+//                   just before it in the same process.  Its bytes are
+//                   counted the way the triad's are: for each of the four
+//                   passes, every array the pass touches once (what the pass
+//                   must bring from memory when the earlier passes left
+//                   nothing in the cache), written arrays twice (read and
+//                   written back); gathered neighbours count as cache hits.
+//                   It also gives the distinct data of the whole iteration
+//                   (each array once), the traffic if the cache kept
+//                   everything between passes, and the fraction of the
+//                   triad bandwidth under each count;
 //   BM_Solve        the whole call of symslv at a usual tolerance.
 #include <benchmark/benchmark.h>
 
@@ -31,7 +46,8 @@
 
 namespace {
 
-constexpr int NX = 100, NY = 100, NSTR = 19;  // 10,000 surface nodes, 200,000 nodes
+constexpr int NSTR = 19;  // 20 node levels: NX*NY surface nodes, 20*NX*NY nodes
+constexpr int NX_SMALL = 100, NX_LARGE = 200;  // square surfaces: 200,000 and 800,000 nodes
 constexpr double DX = 10.0, DZ = 0.5;          // metres: thin layers, as in a catchment
 constexpr double STORAGE = 0.02;               // lumped mass coefficient (storage / time step)
 constexpr double PENALTY = 1.0e-9 * 1.7e+100;
@@ -71,7 +87,8 @@ void element_stiffness(const std::array<std::array<double, 3>, 4>& p, double k[4
     for (int b = 0; b < 4; ++b) k[a][b] = vol * (g[a][0] * g[b][0] + g[a][1] * g[b][1] + g[a][2] * g[b][2]);
 }
 
-PicardSystem build_system() {
+PicardSystem build_system(const int NX) {
+  const int NY = NX;
   const int nnod = NX * NY;
   const int n = nnod * (NSTR + 1);
   std::vector<std::array<double, 3>> xyz(static_cast<std::size_t>(n));
@@ -152,39 +169,56 @@ PicardSystem build_system() {
   return s;
 }
 
-const PicardSystem& picard_system() {
-  static const PicardSystem s = build_system();
-  return s;
+const PicardSystem& picard_system(int nx = NX_SMALL) {
+  if (nx == NX_LARGE) {
+    static const PicardSystem large = build_system(NX_LARGE);
+    return large;
+  }
+  static const PicardSystem small = build_system(NX_SMALL);
+  return small;
 }
 
-// Bytes one conjugate-gradient iteration moves in the solver's four passes,
-// each array counted once per pass that reads it and once per pass that
-// writes it (gathered and scattered neighbours are counted as cache hits):
-//   q = A p                 A values and columns, TOPOL; p; q read and written
-//   update r, x; forward    U values and columns, TOPOL; r, x, z read and
-//                           written; q, p and the reciprocal diagonal read
-//   backward                U values and columns, TOPOL; z, q read and written;
-//                           the reciprocal diagonal read
-//   p = z + beta p          p, z read and written; r read
-double bytes_per_iteration(int n, int nterm) {
+// Bytes of one conjugate-gradient iteration, pass by pass, each array the
+// pass touches counted once, and once more when the pass writes it (the line
+// is read, then written back), as for the triad; T = NTERM, N = rows:
+//   1. q = A p              A values (8T) and columns (4T), TOPOL (4N); p read;
+//                           q read and written                  12T + 28N
+//   2. r, x update and      U values and columns, TOPOL; r, x, z read and
+//      forward solve        written; p, q, reciprocal diagonal read
+//                                                               12T + 76N
+//   3. backward solve       U values and columns, TOPOL; z, q read and
+//                           written; reciprocal diagonal read   12T + 44N
+//   4. p = z + beta p       p, z read and written; r read       40N
+double bytes_per_pass_sum(int n, int nterm) {
   const double T = nterm, N = n;
-  const double matrix = 3.0 * (12.0 * T + 4.0 * N);
-  const double vectors = 8.0 * N * (3 + 9 + 5 + 5);
-  return matrix + vectors;
+  return 36.0 * T + 188.0 * N;
 }
 
-// Triad bandwidth a[i] = b[i] + s*c[i] over arrays far beyond the caches,
-// the best of `reps` passes, in bytes per second (24 bytes per element).
+// Distinct data of the whole iteration, each array once (A, U, their columns,
+// TOPOL, the reciprocal diagonal; x, r, p, q, z read and written back): the
+// traffic of an iteration whose passes all found the others' data cached.
+double bytes_distinct(int n, int nterm) {
+  const double T = nterm, N = n;
+  return 24.0 * T + 4.0 * N + 8.0 * N + 5.0 * 16.0 * N;
+}
+
+// The triad loop, kept out of line so that the compiler gives it registers of
+// its own (inlined into the timing code it spilled to the stack).
+[[gnu::noinline]] void triad_kernel(double* __restrict a, const double* __restrict b, const double* __restrict c,
+                                    double s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
+}
+
+// Triad bandwidth over arrays far beyond the caches (3 x 64 MiB), the best of
+// `reps` passes, in bytes per second at 32 bytes per element.
 struct Triad {
-  static constexpr std::size_t n = std::size_t{1} << 23;  // 3 x 64 MiB
+  static constexpr std::size_t n = std::size_t{1} << 23;
+  static constexpr double bytes = 32.0 * static_cast<double>(n);
   std::vector<double> a = std::vector<double>(n, 0.0), b = std::vector<double>(n, 1.0),
                       c = std::vector<double>(n, 2.0);
   double pass(double s) {
-    double* __restrict pa = a.data();
-    const double* __restrict pb = b.data();
-    const double* __restrict pc = c.data();
     const auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+    triad_kernel(a.data(), b.data(), c.data(), s, n);
     benchmark::ClobberMemory();
     const auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(t1 - t0).count();
@@ -193,7 +227,7 @@ struct Triad {
     double best = 1e30;
     for (int r = 0; r < reps; ++r) best = std::min(best, pass(1.0 + 1e-3 * r));
     benchmark::DoNotOptimize(a.data());
-    return 24.0 * static_cast<double>(n) / best;
+    return bytes / best;
   }
 };
 
@@ -219,7 +253,8 @@ struct Workspace {
 void BM_Triad(benchmark::State& state) {
   Triad t;
   for (auto _ : state) state.SetIterationTime(t.pass(3.0));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(24 * Triad::n));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Triad::bytes));
+  state.SetLabel("32 B/element: b, c read; a read for ownership and written back");
 }
 BENCHMARK(BM_Triad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -238,11 +273,12 @@ BENCHMARK(BM_Factorise)->Unit(benchmark::kMillisecond);
 // Each sample measures the triad bandwidth just before timing the solver, so
 // that a machine shared with other work is compared with itself.
 void BM_CgIteration(benchmark::State& state) {
-  const PicardSystem& s = picard_system();
+  const PicardSystem& s = picard_system(static_cast<int>(state.range(0)));
   Workspace w(s);
   Triad triad;
   constexpr int K1 = 5, K2 = 45;
-  const double bytes = bytes_per_iteration(s.N, s.NTERM);
+  const double bytes = bytes_per_pass_sum(s.N, s.NTERM);
+  const double distinct = bytes_distinct(s.N, s.NTERM);
   int itlin = 0;
   std::vector<double> times, bandwidths, fractions;
   for (auto _ : state) {
@@ -259,13 +295,18 @@ void BM_CgIteration(benchmark::State& state) {
     bandwidths.push_back(bw);
     fractions.push_back(bytes / per / bw);
   }
-  state.counters["bytes_per_iter"] = bytes;
-  state.counters["achieved_GBps"] = bytes / median(times) * 1e-9;
-  state.counters["triad_GBps"] = median(bandwidths) * 1e-9;
-  // Fraction of the bandwidth bound: (bytes / time per iteration) / triad bandwidth.
-  state.counters["fraction_of_triad"] = median(fractions);
+  const double t = median(times), bw = median(bandwidths);
+  state.counters["N"] = s.N;
+  state.counters["MB_per_iter"] = bytes * 1e-6;
+  state.counters["MB_distinct"] = distinct * 1e-6;
+  state.counters["achieved_GBps"] = bytes / t * 1e-9;
+  state.counters["triad_GBps"] = bw * 1e-9;
+  // (bytes / time per iteration) / triad bandwidth, median of the samples.
+  state.counters["frac_of_triad"] = median(fractions);
+  state.counters["frac_distinct"] = distinct / t / bw;
+  state.SetLabel("bytes: per pass, each array once, written ones twice; triad at 32 B/element");
 }
-BENCHMARK(BM_CgIteration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CgIteration)->Arg(NX_SMALL)->Arg(NX_LARGE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Solve(benchmark::State& state) {
   const PicardSystem& s = picard_system();
