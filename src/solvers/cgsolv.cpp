@@ -6,7 +6,6 @@
 
 #include "common/fatal.hpp"
 #include "common/format.hpp"
-#include "solvers/symslv.hpp"
 
 extern "C" {
 double ddot_(const int* n, const double* x, const int* incx, const double* y, const int* incy);
@@ -53,10 +52,30 @@ void precond(int type, int N, const CgWork& w, std::span<const int> TOPOL, std::
       return;
     }
     case 3:
-    case 4:
-      proddp(std::span<double>(y, static_cast<std::size_t>(N)), std::span<const double>(v, static_cast<std::size_t>(N)),
-             N, TOPOL, JA, w.FACTOR.span(), NTERM);
+    case 4: {
+      // U^T U y = v: the forward sweep scatters each solved value down its
+      // row of U, the backward sweep gathers; the reciprocal diagonal of
+      // the factor (in DINV) keeps divisions off the sweeps' chains.
+      const int* topol = TOPOL.data();
+      const int* ja = JA.data();
+      const double* u = w.FACTOR.data();
+      const double* d = w.DINV.data();
+      (void)NTERM;
+      std::fill(y, y + N, 0.0);
+      for (int i = 0; i < N; ++i) {
+        const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+        const double yi = (v[i] - y[i]) * d[i];
+        y[i] = yi;
+        for (int k = beg + 1; k < end; ++k) y[ja[k] - 1] += u[k] * yi;
+      }
+      for (int i = N - 1; i >= 0; --i) {
+        const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+        double t = 0.0;
+        for (int k = beg + 1; k < end; ++k) t += u[k] * y[ja[k] - 1];
+        y[i] = (y[i] - t) * d[i];
+      }
       return;
+    }
     default:
       fatal_error(" wrong iprec value " + std::to_string(type));
   }
@@ -167,6 +186,8 @@ void cgsolv(Channels& io, int N, int NUMDIR, std::span<const int> NODDIR, CgOpti
       for (int i = 0; i < N; ++i) w.DINV.data()[i] = 1.0 / A[static_cast<std::size_t>(topol[i] - 1)];
     } else if (type == 3 || type == 4) {
       kersh(io, opt.LOGUNIT, N, TOPOL, JA, A, w.FACTOR.span());
+      const int* topol = TOPOL.data();
+      for (int i = 0; i < N; ++i) w.DINV.data()[i] = 1.0 / w.FACTOR.data()[topol[i] - 1];
     }
     w.built = type + 1;
   }
