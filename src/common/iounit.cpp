@@ -87,11 +87,26 @@ void Channels::open_output(int channel, const std::string& path) {
       }
     }
   }
-  std::FILE* f = std::fopen(full.c_str(), "w");
+  const bool held = hold_ && !null_dev;
+  const char* mode = "w";
+  if (!held && !null_dev) {
+    // A file a continued run had open when its checkpoint was written goes
+    // on from the size it had then.
+    auto c = continued_.find(full);
+    if (c != continued_.end()) {
+      std::error_code ec;
+      std::filesystem::resize_file(full, static_cast<std::uintmax_t>(c->second), ec);
+      if (ec) fatal_error("cannot continue the output \"" + full + "\": " + ec.message());
+      continued_.erase(c);
+      mode = "a";
+    }
+  }
+  std::FILE* f = std::fopen(held ? "/dev/null" : full.c_str(), mode);
   if (!f)
     fatal_error("cannot create the " + std::string(role_name(channel)) + " \"" + full + "\": " + std::strerror(errno));
   auto of = std::make_shared<OutFile>();
   of->f = f;
+  of->held = held;
   of->key = key;
   of->path = full;
   of->users = 1;
@@ -162,6 +177,46 @@ void Channels::write(int channel, std::string_view text) {
   }
   OutFile& of = *it->second;
   if (of.f) std::fwrite(text.data(), 1, text.size(), of.f);
+}
+
+void Channels::release_outputs(const std::map<std::string, long long>& sizes) {
+  hold_ = false;
+  continued_ = sizes;
+  for (auto& [c, of] : out_) {
+    if (!of->held) continue;
+    of->held = false;
+    if (of->f) std::fclose(of->f);
+    of->f = nullptr;
+    const char* mode = "w";
+    auto it = continued_.find(of->path);
+    if (it != continued_.end()) {
+      std::error_code ec;
+      std::filesystem::resize_file(of->path, static_cast<std::uintmax_t>(it->second), ec);
+      if (ec) fatal_error("cannot continue the output \"" + of->path + "\": " + ec.message());
+      continued_.erase(it);
+      mode = "a";
+    }
+    of->f = std::fopen(of->path.c_str(), mode);
+    if (!of->f) fatal_error("cannot open the output \"" + of->path + "\": " + std::strerror(errno));
+  }
+}
+
+std::map<std::string, long long> Channels::output_sizes() {
+  std::map<std::string, long long> sizes;
+  for (auto& [c, of] : out_) {
+    if (!of->own || !of->f || of->held || of->key.empty() || of->path == "/dev/null") continue;
+    std::fflush(of->f);
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(of->path, ec);
+    if (!ec) sizes[of->path] = static_cast<long long>(n);
+  }
+  return sizes;
+}
+
+std::vector<int> Channels::open_inputs() const {
+  std::vector<int> c;
+  for (auto& [k, r] : in_) c.push_back(k);
+  return c;
 }
 
 void Channels::set_console(bool quiet, std::function<void()> before_console) {

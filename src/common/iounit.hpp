@@ -149,9 +149,23 @@ class Channels {
   // "the <role> "<path>", line <n>" of that reader; empty when there is none.
   std::string reading_position() const;
 
+  // Held outputs (a run continued from a checkpoint): while held, every
+  // output opened writes to /dev/null, the file itself is not touched.
+  // Releasing cuts each file back to the size it had when the checkpoint
+  // was written (sizes by path as opened) and appends to it from there; a
+  // file the checkpoint does not list is created or rewritten.
+  void hold_outputs() { hold_ = true; }
+  bool outputs_held() const { return hold_; }
+  void release_outputs(const std::map<std::string, long long>& sizes);
+  // The path and size of every output file open now (flushed first).
+  std::map<std::string, long long> output_sizes();
+  // The input channels open now.
+  std::vector<int> open_inputs() const;
+
  private:
   struct OutFile {
     std::FILE* f = nullptr;
+    bool held = false;
     bool own = true;
     std::string key;
     std::string path;  // as opened, for messages
@@ -177,6 +191,8 @@ class Channels {
   std::function<void()> before_console_;
   Tail tail_listing_, tail_console_;
   int last_input_ = 0;
+  bool hold_ = false;
+  std::map<std::string, long long> continued_;  // outputs of a continued run not reopened yet
 };
 
 }  // namespace quelm

@@ -75,6 +75,32 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       c.options.exact_derivative = true;
     else if (a == "--nodal-tables")
       c.options.nodal_tables = true;
+    else if (a == "--restart" || a == "--checkpoint-dir" || a == "--checkpoint-every" || a == "--stop-after") {
+      if (k + 1 >= argc || argv[k + 1][0] == '\0') {
+        c.action = CommandLine::Action::error;
+        c.error = "the option \"" + a + "\" needs a value (see quelm --help)";
+        return c;
+      }
+      const std::string v = argv[++k];
+      if (a == "--restart") {
+        c.options.checkpoint.restart_from = v;
+      } else if (a == "--checkpoint-dir") {
+        c.options.checkpoint.dir = v;
+      } else {
+        char* end = nullptr;
+        const long n = std::strtol(v.c_str(), &end, 10);
+        if (end == v.c_str() || *end != '\0' || n < 1 || n > 2147483647L) {
+          c.action = CommandLine::Action::error;
+          c.error = "the option \"" + a + "\" needs a whole number of steps of at least 1, not \"" + v + "\"";
+          return c;
+        }
+        (a == "--stop-after" ? c.options.checkpoint.stop_after : c.options.checkpoint.every_steps) =
+            static_cast<int>(n);
+      }
+    } else if (a == "--checkpoint-at-outputs")
+      c.options.checkpoint.at_outputs = true;
+    else if (a == "--no-checkpoint")
+      c.options.write_checkpoints = false;
     else {
       c.action = CommandLine::Action::error;
       c.error = (a.size() > 1 && a[0] == '-' ? "unknown option \"" : "unexpected argument \"") + a +
@@ -105,6 +131,19 @@ std::string help_text() {
          "                     lookup-table soils (IVGHU = -1): evaluate the curves at\n"
          "                     each node's own head instead of at the element mean\n"
          "                     heads (docs/input-files.md, section 3.6)\n"
+         "      --restart DIR  continue the run from the checkpoint in DIR: the series\n"
+         "                     files go on from where the checkpoint was written\n"
+         "      --checkpoint-dir DIR\n"
+         "                     write checkpoints into DIR (default \"checkpoint\")\n"
+         "      --checkpoint-every N\n"
+         "                     also write one after every N steps\n"
+         "      --checkpoint-at-outputs\n"
+         "                     also write one at every output time\n"
+         "      --stop-after N\n"
+         "                     end the run cleanly after step N, with its checkpoint\n"
+         "                     (exit status 0; continue it with --restart)\n"
+         "      --no-checkpoint\n"
+         "                     write none (not even at the end or on an interrupt)\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and the capacities of this build\n"
          "\n"
@@ -112,7 +151,8 @@ std::string help_text() {
          "reached and its share of TMAX, the step size, the iterations, the\n"
          "cumulative mass-balance error and the time left; at the end one line says\n"
          "how the run ended.  SIGINT (Ctrl-C) or SIGTERM ends the run cleanly after\n"
-         "the current step, with every file complete.\n"
+         "the current step, with every file complete, and writes a checkpoint the\n"
+         "run can be continued from (quelm --restart checkpoint).\n"
          "\n"
          "Exit status: 0 the run reached its end, 1 a fatal input, capacity or file\n"
          "error (explained on standard error), 2 a failed step could no longer be\n"

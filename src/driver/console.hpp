@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/checkpoint.hpp"
+
 namespace quelm {
 
 struct RunState;
@@ -21,6 +23,9 @@ struct RunOptions {
   bool exact_derivative = false;
   // Lookup tables (IVGHU = -1) evaluated at the nodes' own heads.
   bool nodal_tables = false;
+  // Checkpoints: where, how often, and the one a run continues from.
+  CheckpointOptions checkpoint;
+  bool write_checkpoints = true;
 };
 
 // What the command line asks for.

@@ -10,6 +10,7 @@
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
 #include "common/iounit.hpp"
+#include "driver/checkpoint.hpp"
 #include "driver/interrupt.hpp"
 #include "driver/openio.hpp"
 #include "driver/run_state.hpp"
@@ -53,7 +54,13 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
   int status = RUN_COMPLETED;
   bool in_loop = false;
   int stopped_by = 0;
+  bool stopped_as_asked = false;  // --stop-after
+  const CheckpointOptions& cp = options.checkpoint;
+  const bool resuming = !cp.restart_from.empty();
   try {
+    // A continued run checks its checkpoint before any output is opened.
+    RestartSource restart;
+    if (resuming) restart = open_restart(io, cp.restart_from);
     openio(io);
     tim(s->st.CPU_RUN, 1);
     s->soil.tblkup_rec.NODAL = options.nodal_tables;  // before the first characteristics
@@ -63,19 +70,40 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
       stopped_by = sig;
       throw RunStop(interrupt_status(sig), interrupt_reason(sig, *s, false));
     }
+    if (resuming) {
+      resume_run(io, *s, restart);
+      restart = RestartSource{};
+    }
     in_loop = true;
     progress.restart();
+    int kprt = s->rc.KPRT;
     const StepWatch watch = [&](const RunState& st) {
       progress.update(progress_of(st));
       stopped_by = interrupt_signal();
-      return stopped_by != 0;
+      stopped_as_asked = stopped_by == 0 && cp.stop_after > 0 && st.rc.NSTEP >= cp.stop_after;
+      if (options.write_checkpoints && st.params.subsurface_active &&
+          (stopped_by != 0 || stopped_as_asked || (cp.every_steps > 0 && st.rc.NSTEP % cp.every_steps == 0) ||
+           (cp.at_outputs && st.rc.KPRT != kprt)))
+        write_checkpoint(io, *s, cp.dir, false);
+      kprt = st.rc.KPRT;
+      return stopped_by != 0 || stopped_as_asked;
     };
-    const bool ended_early = time_loop(io, *s, watch);
+    const bool ended_early = time_loop(io, *s, watch, resuming);
+    if (!ended_early && options.write_checkpoints && s->params.subsurface_active)
+      write_checkpoint(io, *s, cp.dir, true);
     end_of_run(io, *s, ended_early);
     if (stopped_by != 0) {
       progress.clear();
       report_stop(io, interrupt_reason(stopped_by, *s, true), {}, interrupt_status(stopped_by));
       status = interrupt_status(stopped_by);
+    } else if (stopped_as_asked) {
+      progress.clear();
+      char b[240];
+      std::snprintf(b, sizeof b,
+                    "run stopped after step %d, at TIME = %.6E, as asked (--stop-after); continue it with "
+                    "quelm --restart %s",
+                    s->rc.NSTEP, s->rc.TIME, cp.dir.c_str());
+      report_stop(io, b, {}, RUN_COMPLETED);
     } else if (ended_early) {
       status = RUN_ENDED_EARLY;
       progress.clear();

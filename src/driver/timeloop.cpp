@@ -182,24 +182,27 @@ void accepted(Channels& io, RunState& s) {
 
 }  // namespace
 
-bool time_loop(Channels& io, RunState& s, const StepWatch& watch) {
+bool time_loop(Channels& io, RunState& s, const StepWatch& watch, bool resumed) {
   const RunParams& p = s.params;
   RunControl& rc = s.rc;
   Heads& h = s.heads;
   if (!p.subsurface_active) return routing_time_loop(io, s, watch);
   check_step_bounds(rc.DELTAT, rc.DTMIN, rc.DTMAX);
   while (rc.TIME <= rc.TMAX) {
-    new_step_conditions(io, s);
-    h.POLD = h.PNEW;
-    weight(s.mesh.N, p.TETAF, h.PNEW, h.PTIMEP, h.PTNEW);
-    h.PTOLD = h.PTNEW;
+    if (!resumed) {
+      new_step_conditions(io, s);
+      h.POLD = h.PNEW;
+      weight(s.mesh.N, p.TETAF, h.PNEW, h.PTIMEP, h.PTNEW);
+      h.PTOLD = h.PTNEW;
 
-    attempts(io, s);
-    accepted(io, s);
+      attempts(io, s);
+      accepted(io, s);
 
-    if (s.step.terminate != 0) return true;
-    if (rc.DELTAT >= STEADY_STATE_DT || 0.001 * rc.DELTAT >= std::fabs(rc.TIME - rc.TMAX)) return false;
-    if (watch && watch(s)) return true;
+      if (s.step.terminate != 0) return true;
+      if (rc.DELTAT >= STEADY_STATE_DT || 0.001 * rc.DELTAT >= std::fabs(rc.TIME - rc.TMAX)) return false;
+      if (watch && watch(s)) return true;
+    }
+    resumed = false;
     timupd(rc.TIMEP, rc.TIME, rc.DELTAT, rc.DTMIN, rc.DTMAX, rc.TMAX, p.DTMAGA, p.DTMAGM, p.DTREDS, p.DTREDM,
            rc.backstep_possible, rc.ITER, p.ITUNS1, p.ITUNS2);
     check_time_advances(rc.TIMEP, rc.TIME, rc.DELTAT);

@@ -14,8 +14,10 @@ namespace quelm {
 // due at an output time, the previous-state copies, the step statistics, the
 // stop tests, the watch and the next step size.  Returns true when the run
 // ended because a failed step could no longer be repeated, or because the
-// watch ended it.
-bool time_loop(Channels& io, RunState& s, const StepWatch& watch = {});
+// watch ended it.  A run continued from a checkpoint (resumed) holds the
+// state after an accepted step that passed its stop tests: it goes on with
+// the next step size.
+bool time_loop(Channels& io, RunState& s, const StepWatch& watch = {}, bool resumed = false);
 
 // The end of the run: the final snapshot (at TMAX; at the time reached when
 // the run ended early), the closing line of the diagnostics series and the

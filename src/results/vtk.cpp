@@ -47,7 +47,8 @@ std::string vtk_path(std::string_view prefix, int F) {
 }
 
 VtkFile::VtkFile(Channels& io, const std::string& path) : path_(io.resolve(path)) {
-  f_ = std::fopen(path_.c_str(), "w");
+  // While a continued run re-reads its start-up, its outputs are held.
+  f_ = std::fopen(io.outputs_held() ? "/dev/null" : path_.c_str(), "w");
   if (!f_) fatal_error("cannot create the VTK file \"" + path_ + "\": " + std::strerror(errno));
   buf_.reserve(SPILL_BYTES + 4096);
 }

@@ -1,0 +1,229 @@
+// Continued runs: a run stopped after some step and continued from its
+// checkpoint (quelm --restart) writes the same outputs as the run that went
+// through in one piece; a run ended by SIGTERM continues the same way; a
+// checkpoint of another mesh, or one cut short or damaged, is refused with
+// exit status 1 before any output is touched.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/case_run.hpp"
+
+extern char** environ;
+
+namespace quelm {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+// Every file of a working directory (the checkpoint and the captured
+// terminal text aside), by relative path.
+std::map<std::string, std::string> outputs_of(const TempDir& d) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(d.path())) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), d.path()).string();
+    if (rel.rfind("checkpoint", 0) == 0 || rel == "stdout.txt" || rel == "stderr.txt") continue;
+    files[rel] = read_text(e.path().string());
+  }
+  return files;
+}
+
+// The run listing without its CPU figures and without the lines of a continuation.
+std::string listing_without_cpu(const std::string& text) {
+  std::string out;
+  for (const std::string& l : lines_of(text))
+    if (l.find("CPU") == std::string::npos && l.find("SECONDS") == std::string::npos &&
+        l.find("RUN CONTINUED FROM THE CHECKPOINT") == std::string::npos &&
+        l.find(" CHECKPOINT: ") == std::string::npos)
+      out += l + "\n";
+  return out;
+}
+
+// The diagnostics records without their two CPU columns.
+std::vector<std::vector<double>> diagnostics_without_cpu(const std::string& text) {
+  auto rows = series_rows(text);
+  for (auto& r : rows)
+    if (r.size() > 20) r.resize(20);
+  return rows;
+}
+
+// The outputs of two runs of one deck: byte for byte, except the CPU
+// figures of the run listing and the diagnostics series.
+void expect_same_outputs(const TempDir& whole, const TempDir& continued) {
+  const auto a = outputs_of(whole), b = outputs_of(continued);
+  ASSERT_GT(a.size(), 10u);
+  for (const auto& [name, text] : a) {
+    SCOPED_TRACE(name);
+    auto it = b.find(name);
+    ASSERT_NE(it, b.end()) << "missing in the continued run";
+    if (name == "listing.txt")
+      EXPECT_EQ(listing_without_cpu(text), listing_without_cpu(it->second));
+    else if (name == "diagnostics.txt")
+      EXPECT_EQ(diagnostics_without_cpu(text), diagnostics_without_cpu(it->second));
+    else
+      EXPECT_TRUE(text == it->second) << "the file differs (" << text.size() << " and " << it->second.size()
+                                      << " bytes)";
+  }
+  EXPECT_EQ(a.size(), b.size());
+}
+
+struct SplitCase {
+  const char* deck;
+  int stop_after;  // the step after which the first part ends
+  const char* what;
+};
+
+// evaporation: atmospheric switching (flux control, air-dry head control,
+// flux control again) and a back-step across the change of its step-wise
+// series after the continuation; restart_reservoir: the coupled catchment
+// with its outlet a reservoir, stopped while the surface water runs off.
+const SplitCase SPLITS[] = {
+    {"tests/cases/evaporation", 130, "switching and a back-step after the stop"},
+    {"tests/cases/restart_reservoir", 150, "coupled DEM catchment with a reservoir"},
+};
+
+class SplitRun : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitRun, ContinuedRunWritesTheOutputsOfTheWholeRun) {
+  const SplitCase c = GetParam();
+  TempDir whole, parts;
+  lay_out(c.deck, whole);
+  lay_out(c.deck, parts);
+  ASSERT_EQ(run_program(whole.path(), "--no-checkpoint"), 0) << whole.read("stderr.txt");
+  ASSERT_EQ(run_program(parts.path(), "--stop-after " + std::to_string(c.stop_after)), 0) << parts.read("stderr.txt");
+  EXPECT_NE(parts.read("stderr.txt").find("run stopped after step " + std::to_string(c.stop_after)), std::string::npos);
+  ASSERT_TRUE(parts.exists("checkpoint/state"));
+  ASSERT_TRUE(parts.exists("checkpoint/initial-conditions"));
+  ASSERT_EQ(run_program(parts.path(), "--restart checkpoint"), 0) << parts.read("stderr.txt");
+  char said[96];
+  std::snprintf(said, sizeof said, "RUN CONTINUED FROM THE CHECKPOINT WRITTEN AFTER STEP %8d", c.stop_after);
+  EXPECT_NE(parts.read("listing.txt").find(said), std::string::npos);
+  expect_same_outputs(whole, parts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, SplitRun, ::testing::ValuesIn(SPLITS), [](const auto& info) {
+  std::string n = fs::path(info.param.deck).filename().string();
+  for (char& ch : n)
+    if (ch == '_') ch = 'X';
+  return n;
+});
+
+// The program started in dir in the background.
+pid_t start_program(const std::string& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir + "' && exec '" QUELM_BINARY "' " + args + " >stdout.txt 2>stderr.txt </dev/null";
+  const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
+  return pid;
+}
+
+int wait_status(pid_t pid) {
+  int st = 0;
+  if (waitpid(pid, &st, 0) != pid || !WIFEXITED(st)) return -1;
+  return WEXITSTATUS(st);
+}
+
+TEST(InterruptedRun, SigtermThenRestartGivesTheOutputsOfTheWholeRun) {
+  TempDir whole, cut;
+  lay_out("examples/dem_catchment", whole);
+  lay_out("examples/dem_catchment", cut);
+  ASSERT_EQ(run_program(whole.path(), "--no-checkpoint"), 0) << whole.read("stderr.txt");
+
+  // Stopped (SIGSTOP) as soon as it has written its first steps, then sent
+  // SIGTERM and let go on: the run ends after the step it is in.
+  const pid_t pid = start_program(cut.path(), "");
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool stepping = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (fs::file_size(cut.file("balance.txt"), ec) > 2000 && !ec) {
+      stepping = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  kill(pid, SIGSTOP);
+  kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
+  const int status = wait_status(pid);
+  ASSERT_TRUE(stepping);
+  if (status == 0) GTEST_SKIP() << "the run ended before the signal reached it";
+  ASSERT_EQ(status, 143) << cut.read("stderr.txt");
+  ASSERT_TRUE(cut.exists("checkpoint/state")) << cut.read("stderr.txt");
+  ASSERT_EQ(run_program(cut.path(), "--restart checkpoint"), 0) << cut.read("stderr.txt");
+  expect_same_outputs(whole, cut);
+}
+
+// Refusals: the outputs of the stopped run stay exactly as they were.
+struct Damage {
+  const char* name;
+  const char* reason;  // in the message on standard error
+};
+const Damage DAMAGES[] = {
+    {"cut", "cut short"},
+    {"flipped-body", "checksum"},
+    {"flipped-header", "damaged"},
+    {"other-mesh", "another mesh"},
+    {"other-inputs", "is not the one the run read"},
+    {"missing", "cannot be read"},
+};
+
+class RefusedRestart : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(RefusedRestart, ExitsWithStatusOneAndTouchesNoOutput) {
+  const Damage d = GetParam();
+  TempDir run;
+  lay_out("tests/cases/backstep", run);
+  ASSERT_EQ(run_program(run.path(), "--stop-after 8"), 0) << run.read("stderr.txt");
+  const std::string state = run.file("checkpoint/state");
+  std::string bytes = read_text(state);
+  const std::string name = d.name;
+  if (name == "cut") {
+    bytes.pop_back();
+  } else if (name == "flipped-body") {
+    bytes[bytes.size() - bytes.size() / 3] ^= 0x10;
+  } else if (name == "flipped-header") {
+    bytes[bytes.find("sizes") + 7] ^= 0x01;
+  } else if (name == "other-mesh" || name == "other-inputs") {
+    // The evaporation deck has the mesh of this one, other inputs.
+    TempDir other;
+    lay_out(name == "other-mesh" ? "tests/cases/hillslope_seepage" : "tests/cases/evaporation", other);
+    ASSERT_EQ(run_program(other.path(), "--stop-after 3"), 0) << other.read("stderr.txt");
+    bytes = read_text(other.file("checkpoint/state"));
+  } else {
+    fs::remove(state);
+  }
+  if (name != "missing") {
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  const auto before = outputs_of(run);
+  EXPECT_EQ(run_program(run.path(), "--restart checkpoint"), 1);
+  const std::string err = run.read("stderr.txt");
+  EXPECT_NE(err.find("cannot continue the run"), std::string::npos) << err;
+  EXPECT_NE(err.find(d.reason), std::string::npos) << err;
+  EXPECT_TRUE(before == outputs_of(run)) << "an output changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Checkpoints, RefusedRestart, ::testing::ValuesIn(DAMAGES), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (ch == '-') ch = 'X';
+  return n;
+});
+
+}  // namespace
+}  // namespace quelm
