@@ -233,7 +233,7 @@ void fields(Archive& a, SurfaceInputSeries& si) {
 
 // The checksum of the first lines of an input, read as the run reads them.
 std::uint64_t lines_checksum(FreeReader& r, int lines) {
-  std::uint64_t h = 1469598103934665603ULL;
+  std::uint64_t h = 0xcbf29ce484222325ULL;
   while (r.line_number() < lines) {
     if (r.at_end())
       throw std::runtime_error("the " + r.role() + " \"" + r.path() + "\" has fewer lines than the " +
@@ -356,7 +356,7 @@ std::vector<long long> build_capacities() {
 std::vector<long long> problem_sizes(const RunState& s) {
   // The fingerprint of the mesh: its coordinates and its tetrahedra.
   const Mesh& m = s.mesh;
-  std::uint64_t f = 1469598103934665603ULL;
+  std::uint64_t f = 0xcbf29ce484222325ULL;
   auto add = [&f](const void* p, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
     for (std::size_t k = 0; k < n; ++k) {
@@ -490,6 +490,8 @@ std::string initial_conditions_text(const RunState& s) {
   values(pond, s.mesh.NNOD);
   return t;
 }
+
+bool checkpoint_possible(const RunState& s) { return s.params.subsurface_active && !s.params.transport_active; }
 
 void write_checkpoint(Channels& io, RunState& s, const std::string& dir, bool ended) {
   const std::string full = io.resolve(dir);

@@ -65,10 +65,15 @@ std::string checkpoint_file_text(const CheckpointHeader& h, const std::string& b
 void read_checkpoint_file(const std::string& path, CheckpointHeader& h, std::string& body);
 
 // 64-bit FNV-1a of the bytes.
-std::uint64_t checksum64(const std::string& bytes, std::uint64_t h = 1469598103934665603ULL);
+std::uint64_t checksum64(const std::string& bytes, std::uint64_t h = 0xcbf29ce484222325ULL);
 
 // Writes text to path through a temporary name (flushed, then renamed).
 void write_atomically(const std::string& path, const std::string& text);
+
+// Whether the run of s can be continued from a checkpoint: runs of the
+// subsurface without solute transport (the routing alone and the solute
+// state are not kept).
+bool checkpoint_possible(const RunState& s);
 
 // Writes the checkpoint of s into dir (made when missing, relative paths
 // from the working directory of io); ended marks the end of a complete run.

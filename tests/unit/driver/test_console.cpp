@@ -85,6 +85,8 @@ std::vector<std::pair<std::string, std::string>> run_files(const test::TempDir& 
     if (!e.is_regular_file()) continue;
     const std::string rel = fs::relative(e.path(), dir.path()).string();
     if (rel == "stdout.txt" || rel == "stderr.txt") continue;
+    // The checkpoint keeps the CPU sums of the run, to go on with them.
+    if (rel == "checkpoint/state") continue;
     std::string text = dir.read(rel);
     if (rel == "listing.txt" || rel == "diagnostics.txt") {
       std::string kept;

@@ -1,0 +1,117 @@
+// The checkpoint file: its checksum, its header and the reasons a file is
+// refused; the atomic write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/fatal.hpp"
+#include "driver/checkpoint.hpp"
+#include "support/workdir.hpp"
+
+namespace quelm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(Checkpoint, ChecksumIsSixtyFourBitFnv1a) {
+  // Published test vectors of FNV-1a (64 bits).
+  EXPECT_EQ(checksum64(""), 0xcbf29ce484222325ULL);
+  EXPECT_EQ(checksum64("a"), 0xaf63dc4c8601ec8cULL);
+  EXPECT_EQ(checksum64("foobar"), 0x85944171f73967e8ULL);
+  // Chained: the sum of two parts is the sum of the whole.
+  EXPECT_EQ(checksum64("bar", checksum64("foo")), checksum64("foobar"));
+}
+
+CheckpointHeader header() {
+  CheckpointHeader h;
+  h.version = CHECKPOINT_VERSION;
+  h.capacities = build_capacities();
+  h.sizes = {125, 384, 25, 32, 4, 1200, 0, 0, 123456789};
+  h.NSTEP = 17;
+  h.TIME = 0.1 + 0.2;  // not a short decimal: the header keeps it exactly
+  h.ended = true;
+  return h;
+}
+
+TEST(Checkpoint, FileReadsBackItsHeaderAndBody) {
+  TempDir d;
+  std::string body("state\0with\nbinary\xff bytes", 26);
+  write_atomically(d.file("state"), checkpoint_file_text(header(), body));
+  EXPECT_FALSE(fs::exists(d.file("state.tmp")));
+  CheckpointHeader h;
+  std::string back;
+  read_checkpoint_file(d.file("state"), h, back);
+  EXPECT_EQ(back, body);
+  EXPECT_EQ(h.version, CHECKPOINT_VERSION);
+  EXPECT_EQ(h.capacities, build_capacities());
+  EXPECT_EQ(h.sizes, header().sizes);
+  EXPECT_EQ(h.NSTEP, 17);
+  EXPECT_EQ(h.TIME, 0.1 + 0.2);
+  EXPECT_TRUE(h.ended);
+
+  // A second write replaces the first whole.
+  write_atomically(d.file("state"), checkpoint_file_text(header(), "other"));
+  read_checkpoint_file(d.file("state"), h, back);
+  EXPECT_EQ(back, "other");
+}
+
+struct Refusal {
+  const char* name;
+  const char* reason;
+};
+
+std::string refused_text(const std::string& name) {
+  CheckpointHeader h = header();
+  const std::string body(1000, 'x');
+  if (name == "capacities") {
+    h.capacities[2] += 1;  // NODMAX of another build
+    return checkpoint_file_text(h, body);
+  }
+  if (name == "version") {
+    h.version = CHECKPOINT_VERSION + 1;
+    return checkpoint_file_text(h, body);
+  }
+  std::string t = checkpoint_file_text(h, body);
+  if (name == "added") return t + "y";
+  if (name == "cut") return t.substr(0, t.size() - 1);
+  if (name == "flipped") {
+    t[t.size() - 10] = 'y';
+    return t;
+  }
+  if (name == "header") return t.substr(0, t.find("sizes"));
+  return "not a checkpoint at all\n";
+}
+
+class CheckpointRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(CheckpointRefusal, IsAFatalErrorWithItsReason) {
+  TempDir d;
+  write_atomically(d.file("state"), refused_text(GetParam().name));
+  CheckpointHeader h;
+  std::string body;
+  try {
+    read_checkpoint_file(d.file("state"), h, body);
+    FAIL() << "accepted";
+  } catch (const RunStop& e) {
+    EXPECT_EQ(e.status(), RUN_FATAL);
+    EXPECT_NE(std::string(e.reason()).find(GetParam().reason), std::string::npos) << e.reason();
+  }
+}
+
+const Refusal REFUSALS[] = {
+    {"capacities", "other capacities"},
+    {"version", "is of version"},
+    {"added", "cut short or added to"},
+    {"cut", "cut short or added to"},
+    {"flipped", "checksum"},
+    {"header", "header is incomplete"},
+    {"text", "header is incomplete"},
+};
+INSTANTIATE_TEST_SUITE_P(Files, CheckpointRefusal, ::testing::ValuesIn(REFUSALS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quelm
