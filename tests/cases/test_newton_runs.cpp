@@ -251,6 +251,21 @@ TEST(NewtonRuns, TransportGivesThePicardConcentrations) {
   EXPECT_LT(max_diff(c[0], c[1]), 1e-9);
 }
 
+TEST(NewtonRuns, IsolvOutsideItsRangeStopsAtStartUp) {
+  for (const int isolv : {-6, 4, 7}) {
+    TempDir d;
+    EXPECT_EQ(run_edited("tests/cases/darcy_layered", d, {{7, scheme(2)}, {11, std::to_string(isolv) + " 500 1.0E-15"}}),
+              1);
+    EXPECT_NE(d.read("stderr.txt").find("ISOLV = " + std::to_string(isolv) +
+                                        " selects no solver of the Newton system (IOPT = 2); use a value from -5 to 3"),
+              std::string::npos)
+        << d.read("stderr.txt");
+  }
+  // Picard does not read ISOLV.
+  TempDir d;
+  EXPECT_EQ(run_edited("tests/cases/darcy_layered", d, {{11, "7 500 1.0E-15"}}), 0) << d.read("stderr.txt");
+}
+
 TEST(NewtonRuns, UnknownOptionIsRefused) {
   TempDir d;
   lay_out("tests/cases/darcy_layered", d);
