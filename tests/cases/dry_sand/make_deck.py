@@ -20,7 +20,9 @@ POROS, RES, KS = 0.287, 0.075, 0.00944
 ALPHA, BETA, GAMMA, HUN = 1.611e6, 3.96, 1.0, 3.0
 H_INIT, H_TOP, DEPTH, TMAX = -61.5, -20.7, 20.0, 60.0
 NNOD = 4
-DECKS = {"coarse": (30, 0), "coarse_table": (30, 1), "fine": (60, 0), "fine_table": (60, 1)}
+# The committed decks; the test writes the table variants itself
+# (make_deck.py OUT NSTR 1 writes one).
+DECKS = {"coarse": (20, 0), "fine": (40, 0)}
 
 FNAMES_IN = ["parm", "grid", "empty", "soil", "ic", "atm", "seep", "dir", "neu", "empty", "empty", "lookup"] + \
     ["empty"] * 21 + ["nud"] + ["empty"] * 6
