@@ -202,7 +202,7 @@ void transport_stage(Channels& io, RunState& s) {
   water_per_node(m, t.PHIEL, t.SWNEW, g.VOLU, t.WNODE);
   if (t.NDISP != 0) {
     eltnod_tra(m, t.PHIEL, t.SWNEW, g.VOLU, t.WNODE, t.CNEW, t.CNOLD);
-    ut3d(io, m, g, p.IOPT == 1 ? s.pattern : s.pattern_tra, s.vel.UU, s.vel.VV, s.vel.WW, DELTAT, p.TOLCG, t);
+    ut3d(io, m, g, p.IOPT == 1 ? s.pattern : s.pattern_tra, s.vel.UU, s.vel.VV, s.vel.WW, DELTAT, p.TOLCG, t, &s.st);
     nodetotetra_change(m, t.CNOLD, t.CNNEW, t.CNEW);
   }
   if (t.tp.reaction) b.MASS_DECAY = reaction(m, g, s.materials, t.tp.RHOS, DELTAT, t);
