@@ -43,6 +43,7 @@ void coupled_setup(RunState& s) {
     const Mesh& m = s.mesh;
     size_transpsurf(c.ts, routing_slots(d.NROW, d.NCOL), c.ex.PONDCEL.size(), d.NBLOCK, m.NNOD, m.N);
     init_sr_tra(c.ts);
+    reservoir_cells(s.sw, c.ts);
     c.saved_ts = c.ts;
     s.sw.MCC.resize(8 * d.NCELL, 0.0);
     c.saved_sw = s.sw;

@@ -163,12 +163,16 @@ void cell_nod_tra(const SurfaceTables& t, const surfwater& sw, const RArray1& PO
       double conc = 0.0;
       const int r = LAKES_MAP(i, j);
       if (r > 0) {
-        const int n = sw.RESERVR.size();
-        for (int l = 1; l <= n; ++l)
-          if (sw.RESERVR(l) == r && sw.TIPO_R(l) != 0) {
-            conc = ts.CONCCEL(l);
-            break;
-          }
+        if (r <= ts.RES_CELL.size() && ts.RES_CELL(r) != 0) {
+          conc = ts.CONCCEL(ts.RES_CELL(r));
+        } else {
+          const int n = sw.RESERVR.size();
+          for (int l = 1; l <= n; ++l)
+            if (sw.RESERVR(l) == r && sw.TIPO_R(l) != 0) {
+              conc = ts.CONCCEL(l);
+              break;
+            }
+        }
       } else if (INDCEL(i, j) != 0) {
         conc = ts.CONCCEL(routing_number(NROW, i, j));
       }

@@ -31,6 +31,15 @@ void init_sr_tra(transpsurf& ts) {
   ts.DT_SOURCE = 0.0;
 }
 
+void reservoir_cells(const surfwater& sw, transpsurf& ts) {
+  ts.RES_CELL.resize(sw.NUMRES, 0);
+  const int n = sw.RESERVR.size();
+  for (int l = 1; l <= n; ++l) {
+    const int r = sw.RESERVR(l);
+    if (sw.TIPO_R(l) != 0 && r >= 1 && r <= sw.NUMRES && ts.RES_CELL(r) == 0) ts.RES_CELL(r) = l;
+  }
+}
+
 void route_tra(Channels& io, int NCELL, const rivernetwork& rn, const surfwater& sw, transpsurf& ts, double DT) {
   if (rn.SWEEP.size() != NCELL || sw.MCC.size() < 8 * NCELL)
     fatal_error("the solute routing needs the sweep of the water routing over the same " + std::to_string(NCELL) +

@@ -33,6 +33,9 @@ struct transpsurf {
   // Per raster cell (INDCELWL number).
   RArray1 OVFLCEL;       // solute rate received by the cell
   RArray1 CONC_RASTER;   // concentration of the cell's water (lake cells: their tank's)
+  // Per reservoir: the routing number of the cell that holds its tank
+  // (reservoir_cells; empty until formed).
+  IArray1 RES_CELL;
   // Per used block: scratch of the transfers.
   RArray1 BLOCK_M, BLOCK_W;
 
@@ -61,6 +64,9 @@ void size_transpsurf(transpsurf& ts, int slots, int raster, int NBLOCK, int NNOD
 
 // Clears the surface solute state.
 void init_sr_tra(transpsurf& ts);
+
+// ts.RES_CELL from the reservoir cells of sw (once, after the reservoirs are read).
+void reservoir_cells(const surfwater& sw, transpsurf& ts);
 
 // One solute sweep over CELLSEQ(1..NCELL) after the water sweep (route) and
 // the cell storages (altezze) of the same sub-step DT.  Ordinary parts use

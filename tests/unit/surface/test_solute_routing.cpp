@@ -311,3 +311,38 @@ TEST(CellNodTra, NodesTakeTheirBlocksConcentrations) {
 
 }  // namespace
 }  // namespace quelm::test
+
+namespace quelm::test {
+namespace {
+
+// A lake cell hands its nodes the concentration of its reservoir's tank,
+// found through the reservoir table or, without it, by the cells.
+TEST(CellNodTra, LakeCellsTakeTheirTanksConcentration) {
+  Dem d(2, 2, 1);
+  d.LAKES_MAP(1, 1) = 1;  // the north-west cell is lake 1
+  d.build();
+  const RArray1 ARENOD = d.arenod();
+  const SurfaceTables t = d.tables(ARENOD);
+  surfwater sw;
+  size_surfwater(sw, 4, 1);
+  const int tank = routing_number(2, 1, 2);  // the north-east cell holds the reservoir
+  sw.TIPO_R(tank) = 1;
+  sw.RESERVR(tank) = 1;
+  for (bool table : {false, true}) {
+    SCOPED_TRACE(table);
+    transpsurf ts;
+    size_transpsurf(ts, 4, 4, d.NBLOCK, d.NNOD, 0);
+    if (table) reservoir_cells(sw, ts);
+    for (int l = 1; l <= 4; ++l) ts.CONCCEL(l) = 1.0;
+    ts.CONCCEL(tank) = 7.0;
+    ts.CONCCEL(routing_number(2, 1, 1)) = -5.0;  // the lake cell's own slot is not read
+    RArray1 PONDCEL(4, 0.02), PONDNOD(d.NNOD, 0.02), CONCNOD(d.NNOD, 0.0);
+    cell_nod_tra(t, sw, PONDCEL, PONDNOD, ts, CONCNOD);
+    EXPECT_NEAR(CONCNOD(1), 7.0, 1e-14);  // the corner of the lake cell alone
+    EXPECT_NEAR(CONCNOD(3), 7.0, 1e-14);  // the corner of the tank cell alone
+    EXPECT_NEAR(CONCNOD(9), 1.0, 1e-14);  // the south-east corner
+  }
+}
+
+}  // namespace
+}  // namespace quelm::test
