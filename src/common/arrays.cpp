@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 
 namespace quelm {
@@ -44,5 +45,19 @@ void tim_at(float& t, int mode, double now) {
 }
 
 void tim(float& t, int mode) { tim_at(t, mode, user_cpu_seconds()); }
+
+double phase_seconds() {
+  static const auto origin = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+}
+
+void tim_phase(float& t, int mode) { tim_at(t, mode, phase_seconds()); }
+
+void share_cpu(std::array<float, 9>& cat, const std::array<float, 9>& before, double cpu, double wall) {
+  if (!(wall > 0.0)) return;
+  const double ratio = std::max(cpu, 0.0) / wall;
+  for (std::size_t i = 0; i < cat.size(); ++i)
+    cat[i] = static_cast<float>(static_cast<double>(before[i]) + static_cast<double>(cat[i] - before[i]) * ratio);
+}
 
 }  // namespace quelm

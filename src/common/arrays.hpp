@@ -1,6 +1,8 @@
 // The small array routines every subsystem uses for saves, restores and resets.
 #pragma once
 
+#include <array>
+
 #include "common/farray.hpp"
 
 namespace quelm {
@@ -19,5 +21,21 @@ void init0i(int n, IArray1& a);
 void tim(float& t, int mode);
 // The same at a given clock reading now (seconds).
 void tim_at(float& t, int mode, double now);
+
+// Phase clock for the CPU categories, read many times per nonlinear
+// iteration: the protocol of tim on the monotonic clock (seconds since the
+// process first read it), which costs a few tens of nanoseconds where the
+// processor-time clock is a system call costing about a microsecond.  The
+// nonlinear step turns the phase times it collected into user processor time
+// with share_cpu, from one reading of tim around the whole step.
+void tim_phase(float& t, int mode);
+// Seconds of the monotonic clock since the process first read it.
+double phase_seconds();
+// The categories grew from `before` to `cat` over a stretch of `wall` phase
+// clock seconds in which the process used `cpu` seconds of user time: each
+// growth is scaled by cpu/wall, so the categories hold user processor time
+// and together never more than the stretch used.  Nothing changes when wall
+// is not positive.
+void share_cpu(std::array<float, 9>& cat, const std::array<float, 9>& before, double cpu, double wall);
 
 }  // namespace quelm

@@ -28,9 +28,9 @@ enum Phase : int {
 class PhaseClock {
  public:
   explicit PhaseClock(RunStats& s) : s_(s) {}
-  void start() { tim(t_, 1); }
+  void start() { tim_phase(t_, 1); }
   void stop(Phase ph) {
-    tim(t_, 2);
+    tim_phase(t_, 2);
     s_.CPUVEC[static_cast<std::size_t>(ph)] += t_;
   }
 

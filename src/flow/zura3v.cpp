@@ -109,7 +109,7 @@ void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, dou
             normvl& nv, ChangeNorms& cn, int& seepage_nochange, RunStats& stats, PondSwitch* pond) {
   const int N = PNEW.size();
   float t = 0.0F;
-  tim(t, 1);
+  tim_phase(t, 1);
   norms(N, PNEW, POLD, TNOTI, cn);
   nv.PIKMAX(ITER) = cn.PIKMAX;
   nv.IKMAX(ITER) = cn.IKMAX;
@@ -118,14 +118,14 @@ void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, dou
   nv.PL2(ITER) = cn.PL2;
   nv.FINF(ITER) = cn.FINF;
   nv.FL2(ITER) = cn.FL2;
-  tim(t, 2);
+  tim_phase(t, 2);
   stats.CPUVEC[CPU_DIFMAX] += t;
 
   io.put(ch::console, F_ITERATION, ITER, cn.PL2, cn.PIKMAX, cn.IKMAX, nv.PNEW(ITER), nv.POLD(ITER), cn.FL2, cn.FINF);
   io.put(ch::convergence, F_CONVERGENCE_LOG, ITER, ITLIN, cn.PL2, cn.PINF, cn.IKMAX, nv.PNEW(ITER), nv.POLD(ITER),
          cn.FL2, cn.FINF);
 
-  tim(t, 1);
+  tim_phase(t, 1);
   if (p.TOLSWI >= change_measure(p, cn)) {
     // With the surface routing on, the ponded and saturated nodes exchange
     // their water with the routing cells.
@@ -149,7 +149,7 @@ void conver(Channels& io, const RunParams& p, int ITER, int ITLIN, int NNOD, dou
       stats.NSFEX_FAIL += changed;
     }
   }
-  tim(t, 2);
+  tim_phase(t, 2);
   stats.CPUVEC[CPU_BALANCE] += t;
 }
 
@@ -159,6 +159,10 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
             RunStats& stats, normvl& nv, NonlinearStep& st) {
   float tstep = 0.0F, t = 0.0F;
   tim(tstep, 1);
+  // The phases are timed on the cheap phase clock; at the end the step's one
+  // reading of user time turns them into processor time.
+  const std::array<float, 9> cpu_before = stats.CPUVEC;
+  const double phase_start = phase_seconds();
   const int N = m.N;
   const double PMIN = soil.chord_rec.PMIN;
   const bool seepage_check = p.ISFCVG == 1 && sf.NSF >= 1;
@@ -181,20 +185,20 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
     else
       newton(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, st.ITLIN, st.lsfail);
 
-    tim(t, 1);
+    tim_phase(t, 1);
     masbal(p.TETAF, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, sf, atm, q, mb,
            st.nud != nullptr && st.nud->NUDN > 0 ? &st.nud->NUDNOD : nullptr, p.IOPT);
-    tim(t, 2);
+    tim_phase(t, 2);
     stats.CPUVEC[CPU_BALANCE] += t;
 
-    tim(t, 1);
+    tim_phase(t, 1);
     if (p.NLRELX == 1) {
       relax(N, st.OMEGA, h.PNEW, h.POLD);
     } else if (p.NLRELX == 2) {
       relxom(N, st.ITER, h.PNEW, h.POLD, nv, st.OMEGA);
       relax(N, st.OMEGA, h.PNEW, h.POLD);
     }
-    tim(t, 2);
+    tim_phase(t, 2);
     stats.CPUVEC[CPU_DIFMAX] += t;
 
     conver(io, p, st.ITER, st.ITLIN, m.NNOD, PMIN, st.routing_active, h.PNEW, h.POLD, sys.TNOTI, atm, sf, nv,
@@ -242,6 +246,7 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   }
 
   tim(tstep, 2);
+  share_cpu(stats.CPUVEC, cpu_before, tstep, phase_seconds() - phase_start);
   st.cpu = tstep;
   stats.CPU_NONLIN += tstep;
 }

@@ -76,5 +76,53 @@ TEST(Arrays, ClockPhaseIsNeverNegative) {
   }
 }
 
+// The phase times of a step become user processor time: each category's
+// growth is scaled by cpu/wall, what was there before is kept, and phases
+// that filled the whole stretch add up to its processor time.
+TEST(Arrays, PhaseTimesBecomeProcessorTime) {
+  struct Case {
+    const char* what;
+    std::array<float, 9> before, grown;
+    double cpu, wall;
+    std::array<float, 9> expected;
+  };
+  const std::array<float, 9> zero{};
+  const Case cases[] = {
+      {"no waiting: unchanged", {1, 2, 3, 0, 0, 0, 0, 0, 0}, {1.5F, 2, 3.25F, 0, 0, 0, 0, 0, 0.25F}, 1.0, 1.0,
+       {1.5F, 2, 3.25F, 0, 0, 0, 0, 0, 0.25F}},
+      {"half the stretch waiting: growths halved", {1, 2, 3, 0, 0, 0, 0, 0, 0},
+       {1.5F, 2, 4, 0, 0, 0, 0, 0, 0.5F}, 1.0, 2.0, {1.25F, 2, 3.5F, 0, 0, 0, 0, 0, 0.25F}},
+      {"nothing measured on the phase clock", {4, 0, 0, 0, 0, 0, 0, 0, 1}, {4, 0, 0, 0, 0, 0, 0, 0, 1}, 0.5, 0.0,
+       {4, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {"no processor time: growths dropped", zero, {0.5F, 0.25F, 0, 0, 0, 0, 0, 0, 0}, 0.0, 1.0, zero},
+  };
+  for (const Case& c : cases) {
+    std::array<float, 9> cat = c.grown;
+    share_cpu(cat, c.before, c.cpu, c.wall);
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(cat[i], c.expected[i]) << c.what << " category " << i + 1;
+  }
+  // Phases covering a stretch of 0.8 s in which 0.6 s of user time was used.
+  std::array<float, 9> cat{0.1F, 0.2F, 0.3F, 0.2F, 0, 0, 0, 0, 0};
+  share_cpu(cat, zero, 0.6, 0.8);
+  float sum = 0.0F;
+  for (float v : cat) sum += v;
+  EXPECT_NEAR(sum, 0.6F, 1e-6F);
+}
+
+// The phase clock never goes back: two readings in a row measure 0 or more,
+// and a later phase start is not before an earlier one.
+TEST(Arrays, PhaseClockIsMonotonic) {
+  double last = phase_seconds();
+  for (int k = 0; k < 1000; ++k) {
+    float t = 0.0F;
+    tim_phase(t, 1);
+    tim_phase(t, 2);
+    EXPECT_GE(t, 0.0F);
+    const double now = phase_seconds();
+    EXPECT_GE(now, last);
+    last = now;
+  }
+}
+
 }  // namespace
 }  // namespace quelm
