@@ -1,6 +1,7 @@
 #include "driver/checkpoint.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -148,25 +149,27 @@ void fields(Archive& a, RunControl& r) {
   a(r.NSTEP), a(r.ITER), a(r.KPRT), a(r.backstep_possible), a(r.pond_flag), a(r.pond_flag_prev);
   a(r.AREATOT), a(r.VOLTOT);
 }
-void fields(Archive& a, Heads& h) { a(h.PNEW), a(h.POLD), a(h.PTIMEP), a(h.PTNEW), a(h.PTOLD); }
+// After an accepted step the next step starts from PNEW and PTIMEP (the
+// previous iterate and the time-weighted heads are formed afresh).
+void fields(Archive& a, Heads& h) { a(h.PNEW), a(h.PTIMEP); }
+// The nodal characteristics (the element values are evaluated afresh from
+// the heads at every iteration; the element chords of the tables are kept).
 void fields(Archive& a, SoilChar& c) {
   a(c.SW), a(c.SWNEW), a(c.SWP), a(c.CKRW), a(c.CKRWP), a(c.ETAI), a(c.ET1), a(c.ET2), a(c.DCKRW), a(c.DETAI);
-  a(c.SENODI), a(c.SWUPD), a(c.SWE), a(c.CKRWE), a(c.ETAE), a(c.ET1E), a(c.DCKRWE), a(c.DETAIE), a(c.SEELT);
-  a(c.SWUPDE);
+  a(c.SENODI), a(c.SWUPD), a(c.SWUPDE);
 }
-void fields(Archive& a, Materials& m) {
-  a(m.PEL), a(m.SEL), a(m.LEL), a(m.KEL), a(m.PNODI), a(m.SNODI), a(m.LAMBDANODI), a(m.KDNODI);
+// The state of the peat (the other material arrays come from the input).
+void fields(Archive& a, Materials& m, bool peat) {
   a(m.PORE), a(m.DEF), a(m.INDE), a(m.INDE0);
+  if (peat) a(m.PEL);
 }
 void fields(Archive& a, FlowSystem& y) {
-  // The per-node vectors the next step may start from (the matrices are
-  // assembled afresh at every iteration).
-  a(y.TNOTI), a(y.XT5), a(y.PDIFF), a(y.QTRANIE), a(y.SCR), a(y.NUMDIR), a(y.NODDIR), a(y.NDIRSF);
-  a(y.LHSDIR), a(y.LHSATM);
+  // The per-node vectors the next step may start from (the matrices and the
+  // right-hand side are assembled afresh at every iteration).
+  a(y.PDIFF), a(y.QTRANIE), a(y.NUMDIR), a(y.NODDIR), a(y.NDIRSF), a(y.LHSDIR), a(y.LHSATM);
 }
 void fields(Archive& a, NodalFluxes& f) { a(f.QPNEW), a(f.QPOLD), a(f.BKCFLOW_NODE); }
 void fields(Archive& a, normvl& n) { a(n.PIKMAX), a(n.PNEW), a(n.POLD), a(n.PL2), a(n.FINF), a(n.FL2), a(n.IKMAX); }
-void fields(Archive& a, VelocityField& v) { a(v.UU), a(v.VV), a(v.WW), a(v.UNOD), a(v.VNOD), a(v.WNOD); }
 void fields(Archive& a, AtmosphericState& t) {
   a(t.HSPATM), a(t.IATMIN), a(t.IFATM), a(t.IFATMP), a(t.ATMPOT), a(t.ATMACT), a(t.ATMOLD), a(t.PONDNOD);
   a(t.OVFLNOD), a(t.ATMINP), a(t.ATMTIM), a(t.end_of_file), a(t.FEDTRA);
@@ -303,8 +306,10 @@ void outputs(Archive& a, std::map<std::string, long long>& sizes) {
 void state(Archive& a, RunState& s, Channels& io, std::map<std::string, long long>& sizes) {
   a.begin("run control"), fields(a, s.rc), fields(a, s.steps), a(s.DTSURF), a.end();
   a.begin("heads"), fields(a, s.heads), a.end();
-  a.begin("soil characteristics"), fields(a, s.sc), fields(a, s.materials), a.end();
-  a.begin("flow system"), fields(a, s.sys), fields(a, s.fluxes), fields(a, s.nv), fields(a, s.vel);
+  a.begin("soil characteristics"), fields(a, s.sc), fields(a, s.materials, s.soil.IPEAT != 0), a.end();
+  // The velocities are either formed after every step or never after the
+  // start-up, which a continued run repeats.
+  a.begin("flow system"), fields(a, s.sys), fields(a, s.fluxes), fields(a, s.nv);
   a(s.RECNOD), a(s.SATSUR), a.end();
   a.begin("atmospheric"), fields(a, s.atm), a.end();
   a.begin("prescribed"), fields(a, s.pr), a.end();
@@ -373,8 +378,19 @@ std::vector<long long> problem_sizes(const RunState& s) {
 }
 
 std::uint64_t checksum64(const std::string& bytes, std::uint64_t h) {
-  for (unsigned char c : bytes) {
-    h ^= c;
+  // FNV-1a taking whole 8-byte words (little-endian) while they last, then
+  // the last bytes one by one: eight times fewer multiplications than the
+  // byte-wise form, which it equals on texts shorter than a word.
+  const std::size_t n = bytes.size(), words = n / 8;
+  const char* p = bytes.data();
+  for (std::size_t k = 0; k < words; ++k) {
+    std::uint64_t w;
+    std::memcpy(&w, p + 8 * k, 8);
+    h ^= w;
+    h *= 1099511628211ULL;
+  }
+  for (std::size_t k = 8 * words; k < n; ++k) {
+    h ^= static_cast<unsigned char>(p[k]);
     h *= 1099511628211ULL;
   }
   return h;
@@ -395,10 +411,16 @@ void load_checkpoint_body(RunState& s, Channels& io, const std::string& body) {
   io.release_outputs(sizes);
 }
 
-std::string checkpoint_file_text(const CheckpointHeader& h, const std::string& body) {
+namespace {
+std::string header_with_sum(const CheckpointHeader& h, const std::string& body) {
   const std::string head = header_text(h);
   const std::uint64_t sum = checksum64(body, checksum64(head));
-  return head + "body " + std::to_string(body.size()) + " " + hex64(sum) + "\n" + body;
+  return head + "body " + std::to_string(body.size()) + " " + hex64(sum) + "\n";
+}
+}  // namespace
+
+std::string checkpoint_file_text(const CheckpointHeader& h, const std::string& body) {
+  return header_with_sum(h, body) + body;
 }
 
 void read_checkpoint_file(const std::string& path, CheckpointHeader& h, std::string& body) {
@@ -459,12 +481,15 @@ void read_checkpoint_file(const std::string& path, CheckpointHeader& h, std::str
                 join(here) + "); continue it with the build that wrote it");
 }
 
-void write_atomically(const std::string& path, const std::string& text) {
+void write_atomically(const std::string& path, const std::string& text) { write_atomically(path, {text}); }
+
+void write_atomically(const std::string& path, std::initializer_list<std::string_view> parts) {
   const std::string tmp = path + ".tmp";
   std::FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) fatal_error("cannot write the checkpoint file \"" + tmp + "\": " + std::strerror(errno));
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                  ::fsync(fileno(f)) == 0;
+  bool ok = true;
+  for (std::string_view p : parts) ok = ok && std::fwrite(p.data(), 1, p.size(), f) == p.size();
+  ok = ok && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
   const int err = errno;
   if (std::fclose(f) != 0 || !ok) {
     std::remove(tmp.c_str());
@@ -477,16 +502,24 @@ void write_atomically(const std::string& path, const std::string& text) {
 std::string initial_conditions_text(const RunState& s) {
   std::string t = "       1       2\n";
   char b[32];
+  t.reserve(t.size() + 25 * static_cast<std::size_t>(s.mesh.N + s.mesh.NNOD) + 16);
+  // Seventeen significant digits: the heads read back exactly.
   auto values = [&](const RArray1& v, int n) {
     for (int i = 1; i <= n; ++i) {
-      std::snprintf(b, sizeof b, " %23.16E", v(i));
-      t += b;
+      b[0] = ' ';
+      const auto r = std::to_chars(b + 1, b + sizeof b, v(i), std::chars_format::scientific, 16);
+      for (char* p = b + 1; p < r.ptr; ++p)
+        if (*p == 'e') *p = 'E';
+      t.append(b, static_cast<std::size_t>(r.ptr - b));
       if (i % 4 == 0 || i == n) t += '\n';
     }
   };
   values(s.heads.PTIMEP, s.mesh.N);
+  // The ponding head of a surface node is its head where positive (the
+  // water standing on it), else 0: a run started from the file gives every
+  // node the head reached.
   RArray1 pond(s.mesh.NNOD, 0.0);
-  for (int i = 1; i <= s.mesh.NNOD && i <= s.atm.PONDNOD.size(); ++i) pond(i) = s.atm.PONDNOD(i);
+  for (int i = 1; i <= s.mesh.NNOD; ++i) pond(i) = s.heads.PTIMEP(i) > 0.0 ? s.heads.PTIMEP(i) : 0.0;
   values(pond, s.mesh.NNOD);
   return t;
 }
@@ -506,7 +539,8 @@ void write_checkpoint(Channels& io, RunState& s, const std::string& dir, bool en
   h.NSTEP = s.rc.NSTEP;
   h.TIME = s.rc.TIME;
   h.ended = ended;
-  write_atomically(full + "/state", checkpoint_file_text(h, checkpoint_body(s, io)));
+  const std::string body = checkpoint_body(s, io);
+  write_atomically(full + "/state", {header_with_sum(h, body), body});
   write_atomically(full + "/initial-conditions", initial_conditions_text(s));
 }
 

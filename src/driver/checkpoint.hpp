@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,11 +66,14 @@ void load_checkpoint_body(RunState& s, Channels& io, const std::string& body);
 std::string checkpoint_file_text(const CheckpointHeader& h, const std::string& body);
 void read_checkpoint_file(const std::string& path, CheckpointHeader& h, std::string& body);
 
-// 64-bit FNV-1a of the bytes.
+// 64-bit FNV-1a of the bytes, by 8-byte words and then the bytes left over
+// (the byte-wise FNV-1a on texts shorter than 8 bytes); h chains one text
+// after another.
 std::uint64_t checksum64(const std::string& bytes, std::uint64_t h = 0xcbf29ce484222325ULL);
 
 // Writes text to path through a temporary name (flushed, then renamed).
 void write_atomically(const std::string& path, const std::string& text);
+void write_atomically(const std::string& path, std::initializer_list<std::string_view> parts);
 
 // Whether the run of s can be continued from a checkpoint: runs of the
 // subsurface without solute transport (the routing alone and the solute

@@ -114,6 +114,28 @@ TEST_P(SplitRun, ContinuedRunWritesTheOutputsOfTheWholeRun) {
   expect_same_outputs(whole, parts);
 }
 
+// The initial-conditions file of a checkpoint starts a new run at the heads
+// the stopped run had reached: its snapshot at time 0 is the stopped run's
+// last snapshot.
+TEST_P(SplitRun, InitialConditionsFileStartsANewRunAtTheHeadsReached) {
+  const SplitCase c = GetParam();
+  TempDir stopped, fresh;
+  lay_out(c.deck, stopped);
+  lay_out(c.deck, fresh);
+  ASSERT_EQ(run_program(stopped.path(), "--stop-after " + std::to_string(c.stop_after)), 0)
+      << stopped.read("stderr.txt");
+  const std::string ic = stopped.read("checkpoint/initial-conditions");
+  EXPECT_EQ(ic.substr(0, ic.find('\n')), "       1       2");
+  fresh.write("ic", ic);
+  ASSERT_EQ(run_program(fresh.path(), "--no-checkpoint --stop-after 1"), 0) << fresh.read("stderr.txt");
+  const auto reached = last_snapshot(stopped.read("heads.txt"));
+  const auto first = snapshots(fresh.read("heads.txt"));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.front().TIME, 0.0);
+  ASSERT_GT(reached.values().size(), 20u);
+  EXPECT_EQ(first.front().values(), reached.values());
+}
+
 INSTANTIATE_TEST_SUITE_P(Decks, SplitRun, ::testing::ValuesIn(SPLITS), [](const auto& info) {
   std::string n = fs::path(info.param.deck).filename().string();
   for (char& ch : n)

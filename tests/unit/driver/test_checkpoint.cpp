@@ -2,6 +2,7 @@
 // refused; the atomic write.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,13 +17,26 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-TEST(Checkpoint, ChecksumIsSixtyFourBitFnv1a) {
-  // Published test vectors of FNV-1a (64 bits).
+TEST(Checkpoint, ChecksumIsSixtyFourBitFnv1aByWords) {
+  // Below one word: the published test vectors of FNV-1a (64 bits).
   EXPECT_EQ(checksum64(""), 0xcbf29ce484222325ULL);
   EXPECT_EQ(checksum64("a"), 0xaf63dc4c8601ec8cULL);
   EXPECT_EQ(checksum64("foobar"), 0x85944171f73967e8ULL);
-  // Chained: the sum of two parts is the sum of the whole.
-  EXPECT_EQ(checksum64("bar", checksum64("foo")), checksum64("foobar"));
+  // A word, then a byte: one FNV-1a step per word.
+  const std::string t = "abcdefgh!";
+  std::uint64_t w = 0;
+  std::memcpy(&w, t.data(), 8);
+  std::uint64_t h = (0xcbf29ce484222325ULL ^ w) * 1099511628211ULL;
+  h = (h ^ static_cast<unsigned char>('!')) * 1099511628211ULL;
+  EXPECT_EQ(checksum64(t), h);
+  // Any one flipped bit of a longer text changes it.
+  const std::string text(1001, 'q');
+  const std::uint64_t sum = checksum64(text);
+  for (std::size_t k = 0; k < text.size(); k += 97) {
+    std::string flipped = text;
+    flipped[k] ^= 0x04;
+    EXPECT_NE(checksum64(flipped), sum) << k;
+  }
 }
 
 CheckpointHeader header() {
