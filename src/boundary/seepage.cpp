@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "boundary/atm_input.hpp"
 #include "boundary/seepage_update.hpp"
@@ -101,6 +102,34 @@ void read_block_body(Channels& io, FreeReader& rd, const Mesh& m, Seepage& sf, S
   for (int k = 1; k <= used; ++k) sf.IFSF(b.NODES(k)) = 1;
 }
 
+// Grows a (position on the face, face) array to at least n1 x n2, keeping
+// every entry it holds in its place.
+template <class T>
+void grow(FArray2<T>& a, int n1, int n2) {
+  const int o1 = a.size1(), o2 = a.size2();
+  if (n1 <= o1 && n2 <= o2) return;
+  FArray2<T> g;
+  g.resize(std::max(n1, o1), std::max(n2, o2), T{});
+  for (int f = 1; f <= o2; ++f)
+    for (int k = 1; k <= o1; ++k) g(k, f) = a(k, f);
+  a = std::move(g);
+}
+
+// The per-face-node arrays are as large as the longest face and the most
+// faces of the blocks read so far (empty in a run without faces), not the
+// capacities: they grow, keeping their entries, when a block read at start-up
+// or at a block time needs more.
+void fit_faces(Seepage& sf, const SeepageBlock& b) {
+  int longest = 0;
+  for (int f = 1; f <= b.NSF; ++f) longest = std::max(longest, b.NSFNUM(f));
+  grow(sf.SFNOD, longest, b.NSF);
+  grow(sf.SFFLAG, longest, b.NSF);
+  grow(sf.SFFLAGP, longest, b.NSF);
+  grow(sf.SFFLAG_TIMEP, longest, b.NSF);
+  grow(sf.SFQ, longest, b.NSF);
+  grow(sf.SFQP, longest, b.NSF);
+}
+
 // The next block into the store's next slot; at the end of the file TSFNXT
 // becomes RMAX and no block follows.
 void read_next(Channels& io, const Mesh& m, Seepage& sf) {
@@ -114,6 +143,7 @@ void read_next(Channels& io, const Mesh& m, Seepage& sf) {
   }
   b.T = t;
   read_block_body(io, rd, m, sf, b);
+  fit_faces(sf, b);
   sf.TSFNXT = t;
 }
 
@@ -140,6 +170,7 @@ void copy_block(const SeepageBlock& from, SeepageBlock& to) {
 // those of the last accepted time level.
 void take(Seepage& sf, const SeepageBlock& b) {
   if (b.id == sf.in_effect) return;
+  fit_faces(sf, b);
   for (int f = 1; f <= sf.NSF; ++f)
     for (int k = 1; k <= sf.NSFNUM(f); ++k) {
       const int i = sf.SFNOD(k, f);
@@ -189,7 +220,7 @@ int seepage_row_capacity(int N) {
 
 void sfvone(Channels& io, int IPRT1, const Mesh& m, Seepage& sf) {
   const int N = m.N;
-  const int nface = cap::MAXSF, nnode = std::min(cap::MAXNSF, N);
+  const int nface = cap::MAXSF;
   sf.IFSF.resize(N, 0);
   sf.PUNTDIRSF_NODE.resize(N, 0);
   sf.SFFLAG_NODE_TIMEP.resize(N, 0);
@@ -201,12 +232,13 @@ void sfvone(Channels& io, int IPRT1, const Mesh& m, Seepage& sf) {
   sf.work_q.resize(N, 0.0);
   sf.work_qp.resize(N, 0.0);
   sf.NSFNUM.resize(nface, 0);
-  sf.SFNOD.resize(nnode, nface, 0);
-  sf.SFFLAG.resize(nnode, nface, 0);
-  sf.SFFLAGP.resize(nnode, nface, 0);
-  sf.SFFLAG_TIMEP.resize(nnode, nface, 0);
-  sf.SFQ.resize(nnode, nface, 0.0);
-  sf.SFQP.resize(nnode, nface, 0.0);
+  // Sized by the blocks as they are read (fit_faces).
+  sf.SFNOD.resize(0, 0);
+  sf.SFFLAG.resize(0, 0);
+  sf.SFFLAGP.resize(0, 0);
+  sf.SFFLAG_TIMEP.resize(0, 0);
+  sf.SFQ.resize(0, 0);
+  sf.SFQP.resize(0, 0);
   for (SeepageBlock& b : sf.store) {
     b.NSFNUM.resize(nface, 0);
     b.NODES.resize(N, 0);
@@ -222,6 +254,7 @@ void sfvone(Channels& io, int IPRT1, const Mesh& m, Seepage& sf) {
   SeepageBlock& first = sf.store[SF_NEXT];
   rd.read("the time of the first seepage-face block", first.T);
   read_block_body(io, rd, m, sf, first);
+  fit_faces(sf, first);
   if (IPRT1 == 2) echo_both(io, first);
   if (first.T > 0.0) {
     // Nothing defined yet: the block waits as the next one.

@@ -48,7 +48,9 @@ struct Seepage {
   IArray1 NSFNUM;   // nodes on each face 1..NSF
   IArray2 SFNOD;    // (position on the face, face): node numbers, highest first
 
-  // Per face node, (position on the face, face).
+  // Per face node, (position on the face, face).  SFNOD and these are as
+  // large as the longest face and the most faces of the blocks read so far
+  // (empty in a run without faces), not the capacities.
   IArray2 SFFLAG;        // 1 at zero head with outflow, 0 no-flux
   IArray2 SFFLAGP;       // the state at the previous iteration
   IArray2 SFFLAG_TIMEP;  // the state at the previous time level, restored by a back-step

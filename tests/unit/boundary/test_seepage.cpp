@@ -303,5 +303,44 @@ TEST(SeepageBlocks, StatesFollowTheNodesWhenTheFacesChange) {
   EXPECT_EQ(d.sf.SFQP(1, 1), 0.0);
 }
 
+// The per-face-node arrays take the size the blocks need, not the
+// capacities: nothing in a run without faces; a later block with more or
+// longer faces makes them grow without disturbing the faces in effect.
+TEST(SeepageBlocks, FaceArraysAreSizedByTheBlocks) {
+  {
+    FaceDeck d("0.0\n0\n");
+    d.one();
+    EXPECT_EQ(d.sf.SFFLAG.size1() * d.sf.SFFLAG.size2(), 0);
+    EXPECT_EQ(d.sf.SFQ.size1() * d.sf.SFQ.size2(), 0);
+  }
+  // Block 1: one face of 2 nodes; block 2 (read ahead): one face of 3;
+  // block 3 (read at time 4): two faces of 4 and 2 nodes.
+  FaceDeck d("0.0\n1\n2\n1 2\n4.0\n1\n3\n1 2 3\n8.0\n2\n4\n3 4 5 6\n2\n7 8\n");
+  d.one();
+  EXPECT_EQ(d.sf.SFFLAG.size1(), 3);
+  EXPECT_EQ(d.sf.SFFLAG.size2(), 1);
+  for (int i = 1; i <= 2; ++i) d.PTIMEP(i) = d.PNEW(i) = 0.1;
+  sfinit(d.io, 0, d.PTIMEP, d.PNEW, d.sf);
+  d.fluxes(1, {-1.0, -2.0});
+  sfaccept(d.sf, 1, d.SFFLAG);
+  EXPECT_EQ(d.nodes(1), (std::vector<int>{1, 2}));
+  EXPECT_EQ(d.states(1), (std::vector<int>{1, 1}));
+  // Past time 4 block 2 is in effect and block 3 has been read ahead: the
+  // arrays grew to four positions and two faces while block 2 was kept.
+  sfvnxt(d.io, 0, d.m, d.sf);
+  EXPECT_EQ(d.sf.SFFLAG.size1(), 4);
+  EXPECT_EQ(d.sf.SFQP.size2(), 2);
+  EXPECT_EQ(d.nodes(1), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(d.states(1), (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(d.sf.SFQP(2, 1), -2.0);
+  sfaccept(d.sf, 1, d.SFFLAG);
+  sfvnxt(d.io, 0, d.m, d.sf);
+  EXPECT_EQ(d.sf.NSF, 2);
+  EXPECT_EQ(d.nodes(1), (std::vector<int>{3, 4, 5, 6}));
+  EXPECT_EQ(d.nodes(2), (std::vector<int>{7, 8}));
+  EXPECT_EQ(d.states(1), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(d.sf.PUNTDIRSF_NODE(1), 0);
+}
+
 }  // namespace
 }  // namespace quelm
