@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
@@ -65,6 +66,11 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
     tim(s->st.CPU_RUN, 1);
     s->soil.tblkup_rec.NODAL = options.nodal_tables;  // before the first characteristics
     start_up(io, *s);
+    // The Newton characteristics evaluate the tables at the element mean
+    // heads only: the balance and outputs must not evaluate them otherwise.
+    if (options.nodal_tables && s->params.IOPT != 1)
+      fatal_error("the option --nodal-tables is for the Picard scheme (IOPT = 1); this run has IOPT = " +
+                  std::to_string(s->params.IOPT));
     s->params.exact_derivative = options.exact_derivative;
     if (const int sig = interrupt_signal(); sig != 0) {
       stopped_by = sig;

@@ -121,3 +121,19 @@ TEST(DrainingColumn, EveryCurveReachesTheEndAndItsStorageMatchesTheFluxes) {
 
 }  // namespace
 }  // namespace quelm
+
+namespace quelm {
+namespace {
+
+// The option is for the Picard scheme: a Newton run with it stops at start-up.
+TEST(DrainingColumn, NodalTablesRefuseTheNewtonScheme) {
+  test::TempDir dir;
+  test::lay_out("tests/cases/draining_column", dir);
+  dir.write("parm", replace_line(dir.read("parm"), "TETAF LUMP IOPT", "1.0 1 2   TETAF LUMP IOPT"));
+  EXPECT_EQ(test::run_program(dir.path(), "--nodal-tables"), 1);
+  EXPECT_NE(dir.read("stderr.txt").find("the option --nodal-tables is for the Picard scheme (IOPT = 1); this run has IOPT = 2"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelm
