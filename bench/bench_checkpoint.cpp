@@ -8,6 +8,9 @@
 //                       size of the state file
 //   BM_ReadCheckpoint   the file read and checked (header, length, checksum)
 //                       and the state loaded back
+//   BM_Body, BM_InitialConditions
+//                       two phases of the write: the state in memory, the
+//                       text of the initial-conditions file
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -97,6 +100,24 @@ void BM_ReadCheckpoint(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_ReadCheckpoint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quelm
+namespace quelm {
+namespace {
+
+void BM_Body(benchmark::State& st) {
+  BenchRun run;
+  auto s = catchment_state();
+  for (auto _ : st) benchmark::DoNotOptimize(checkpoint_body(*s, run.io));
+}
+BENCHMARK(BM_Body)->Unit(benchmark::kMillisecond);
+
+void BM_InitialConditions(benchmark::State& st) {
+  auto s = catchment_state();
+  for (auto _ : st) benchmark::DoNotOptimize(initial_conditions_text(*s));
+}
+BENCHMARK(BM_InitialConditions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quelm

@@ -28,12 +28,19 @@ namespace {
 class Archive {
  public:
   explicit Archive(std::string* out) : out_(out) {}
+  // A pass that only counts the bytes a write would take.
+  explicit Archive(std::size_t* count) : count_(count) {}
   Archive(const std::string& in, bool) : in_(&in) {}
   bool loading() const { return in_ != nullptr; }
+  bool counting() const { return count_ != nullptr; }
 
   // A section: its name, then its length once its fields are known.
   void begin(const char* name) {
     section_ = name;
+    if (count_) {
+      *count_ += std::strlen(name) + 1 + 8;
+      return;
+    }
     if (!loading()) {
       out_->append(name);
       out_->push_back('\0');
@@ -51,6 +58,7 @@ class Archive {
     if (end_at_ > in_->size()) throw std::runtime_error(std::string("the section \"") + name + "\" is cut short");
   }
   void end() {
+    if (count_) return;
     if (!loading()) {
       const std::uint64_t len = out_->size() - len_at_ - 8;
       std::memcpy(out_->data() + len_at_, &len, 8);
@@ -123,7 +131,9 @@ class Archive {
 
  private:
   void bytes(void* p, std::size_t n) {
-    if (!loading())
+    if (count_)
+      *count_ += n;
+    else if (!loading())
       out_->append(static_cast<const char*>(p), n);
     else
       take(p, n);
@@ -138,6 +148,7 @@ class Archive {
       throw std::runtime_error("the section \"" + section_ + "\" holds an impossible array size");
   }
   std::string* out_ = nullptr;
+  std::size_t* count_ = nullptr;
   const std::string* in_ = nullptr;
   std::size_t pos_ = 0, len_at_ = 0, end_at_ = 0;
   std::string section_;
@@ -275,8 +286,11 @@ void inputs(Archive& a, Channels& io) {
     FreeReader& r = io.in(c);
     std::int32_t cc = c, line = r.line_number();
     std::string path = r.path(), role = r.role();
-    FreeReader again(path, role);
-    std::uint64_t sum = lines_checksum(again, line);
+    std::uint64_t sum = 0;
+    if (!a.counting()) {
+      FreeReader again(path, role);
+      sum = lines_checksum(again, line);
+    }
     a(cc), a(path), a(role), a(line), a(sum);
   }
 }
@@ -397,9 +411,13 @@ std::uint64_t checksum64(const std::string& bytes, std::uint64_t h) {
 }
 
 std::string checkpoint_body(RunState& s, Channels& io) {
-  std::string out;
-  Archive a(&out);
   std::map<std::string, long long> sizes = io.output_sizes();
+  std::size_t n = 0;
+  Archive count(&n);
+  state(count, s, io, sizes);
+  std::string out;
+  out.reserve(n);
+  Archive a(&out);
   state(a, s, io, sizes);
   return out;
 }
@@ -426,9 +444,12 @@ std::string checkpoint_file_text(const CheckpointHeader& h, const std::string& b
 void read_checkpoint_file(const std::string& path, CheckpointHeader& h, std::string& body) {
   std::ifstream f(path, std::ios::binary);
   if (!f) fatal_error("cannot continue the run: the checkpoint \"" + path + "\" cannot be read (no such file)");
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  const std::string all = ss.str();
+  f.seekg(0, std::ios::end);
+  const std::streamoff total = f.tellg();
+  f.seekg(0, std::ios::beg);
+  std::string all(static_cast<std::size_t>(total > 0 ? total : 0), '\0');
+  if (!f.read(all.data(), static_cast<std::streamsize>(all.size())))
+    fatal_error("cannot continue the run: the checkpoint \"" + path + "\" cannot be read");
   const std::string damaged = "cannot continue the run: the checkpoint \"" + path + "\" is damaged: ";
   // Five header lines, the last with the body's length and checksum.
   std::size_t at = 0;
@@ -447,7 +468,8 @@ void read_checkpoint_file(const std::string& path, CheckpointHeader& h, std::str
   if (all.size() - at != len)
     fatal_error(damaged + "its body holds " + std::to_string(all.size() - at) + " bytes where the header says " +
                 std::to_string(len) + " (the file was cut short or added to)");
-  body = all.substr(at);
+  all.erase(0, at);
+  body = std::move(all);
   if (hex64(checksum64(body, checksum64(head))) != sum_hex)
     fatal_error(damaged + "its checksum does not match its contents");
 
