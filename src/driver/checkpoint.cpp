@@ -594,10 +594,10 @@ void resume_run(Channels& io, RunState& s, const RestartSource& r) {
     }
     fatal_error("cannot continue the run from " + where + ": it was written for another mesh (" + d + ")");
   }
-  const double tmax = s.rc.TMAX;
-  if (r.header.ended && !(tmax > r.header.TIME))
+  if (r.header.ended)
     fatal_error("cannot continue the run from " + where +
-                ": its run reached its end time and the parameter file asks for no later one");
+                ": its run was complete (it reached its end time); start a new run from its initial-conditions "
+                "file instead");
   try {
     load_checkpoint_body(s, io, r.body);
   } catch (const RunStop&) {
@@ -605,7 +605,6 @@ void resume_run(Channels& io, RunState& s, const RestartSource& r) {
   } catch (const std::runtime_error& e) {
     fatal_error("cannot continue the run from " + where + ": " + e.what());
   }
-  if (r.header.ended) s.rc.TMAX = tmax;  // a complete run goes on to the new end time
   io.put(ch::listing, F_CONTINUED, r.header.NSTEP, r.header.TIME);
   io.write(ch::listing, " CHECKPOINT: \"" + r.dir + "/state\"\n");
 }

@@ -96,8 +96,7 @@ RestartSource open_restart(Channels& io, const std::string& dir);
 // After start-up: checks that the checkpoint fits the run, loads its state,
 // puts every input back where it was read to, cuts every output back to
 // where it was and appends from there, and notes the continuation in the
-// run listing.  A checkpoint of a complete run continues only when the end
-// time of the parameter file lies beyond the time it reached.
+// run listing.  A checkpoint of a complete run is refused.
 void resume_run(Channels& io, RunState& s, const RestartSource& r);
 
 // The heads and ponding heads as an initial-conditions file (INDP = 1, IPOND = 2).

@@ -202,6 +202,7 @@ const Damage DAMAGES[] = {
     {"other-mesh", "another mesh"},
     {"other-inputs", "is not the one the run read"},
     {"missing", "cannot be read"},
+    {"complete-run", "its run was complete"},
 };
 
 class RefusedRestart : public ::testing::TestWithParam<Damage> {};
@@ -210,10 +211,10 @@ TEST_P(RefusedRestart, ExitsWithStatusOneAndTouchesNoOutput) {
   const Damage d = GetParam();
   TempDir run;
   lay_out("tests/cases/backstep", run);
-  ASSERT_EQ(run_program(run.path(), "--stop-after 8"), 0) << run.read("stderr.txt");
+  const std::string name = d.name;
+  ASSERT_EQ(run_program(run.path(), name == "complete-run" ? "" : "--stop-after 8"), 0) << run.read("stderr.txt");
   const std::string state = run.file("checkpoint/state");
   std::string bytes = read_text(state);
-  const std::string name = d.name;
   if (name == "cut") {
     bytes.pop_back();
   } else if (name == "flipped-body") {
@@ -226,10 +227,10 @@ TEST_P(RefusedRestart, ExitsWithStatusOneAndTouchesNoOutput) {
     lay_out(name == "other-mesh" ? "tests/cases/hillslope_seepage" : "tests/cases/evaporation", other);
     ASSERT_EQ(run_program(other.path(), "--stop-after 3"), 0) << other.read("stderr.txt");
     bytes = read_text(other.file("checkpoint/state"));
-  } else {
+  } else if (name == "missing") {
     fs::remove(state);
   }
-  if (name != "missing") {
+  if (name != "missing" && name != "complete-run") {
     std::ofstream(state, std::ios::binary | std::ios::trunc) << bytes;
   }
   const auto before = outputs_of(run);
