@@ -52,7 +52,8 @@ CheckpointHeader header() {
 
 TEST(Checkpoint, FileReadsBackItsHeaderAndBody) {
   TempDir d;
-  std::string body("state\0with\nbinary\xff bytes", 26);
+  const char raw[] = "state\0with\nbinary\xff bytes";
+  const std::string body(raw, sizeof raw - 1);
   write_atomically(d.file("state"), checkpoint_file_text(header(), body));
   EXPECT_FALSE(fs::exists(d.file("state.tmp")));
   CheckpointHeader h;
