@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/fatal.hpp"
 #include "driver/checkpoint.hpp"
+#include "driver/console.hpp"
 #include "support/workdir.hpp"
 
 namespace quelm {
@@ -127,6 +129,55 @@ const Refusal REFUSALS[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Files, CheckpointRefusal, ::testing::ValuesIn(REFUSALS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quelm
+
+namespace quelm {
+namespace {
+
+// The checkpoint options of the command line: their values, and the
+// complaints about missing or wrong ones.
+struct OptionCase {
+  std::vector<const char*> args;
+  bool ok;
+  const char* complaint;  // in the error when not ok
+};
+
+TEST(CheckpointOptions, CommandLineTakesTheirValuesAndRefusesBadOnes) {
+  const OptionCase cases[] = {
+      {{"--restart"}, false, "\"--restart\" needs a value"},
+      {{"--restart", ""}, false, "needs a value"},
+      {{"--checkpoint-every", "0"}, false, "at least 1, not \"0\""},
+      {{"--checkpoint-every", "5x"}, false, "not \"5x\""},
+      {{"--stop-after", "-3"}, false, "\"--stop-after\" needs a whole number"},
+      {{"--checkpoint-dir"}, false, "needs a value"},
+  };
+  for (const OptionCase& c : cases) {
+    std::vector<const char*> argv{"quelm"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine l = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(c.args.front());
+    EXPECT_EQ(l.action, CommandLine::Action::error);
+    EXPECT_NE(l.error.find(c.complaint), std::string::npos) << l.error;
+  }
+  const char* argv[] = {"quelm",        "--restart",          "old", "--checkpoint-dir", "new", "--checkpoint-every",
+                        "25",           "--checkpoint-at-outputs", "--stop-after", "100", "-q"};
+  const CommandLine l = parse_command_line(11, argv);
+  ASSERT_EQ(l.action, CommandLine::Action::run) << l.error;
+  EXPECT_EQ(l.options.checkpoint.restart_from, "old");
+  EXPECT_EQ(l.options.checkpoint.dir, "new");
+  EXPECT_EQ(l.options.checkpoint.every_steps, 25);
+  EXPECT_TRUE(l.options.checkpoint.at_outputs);
+  EXPECT_EQ(l.options.checkpoint.stop_after, 100);
+  EXPECT_TRUE(l.options.write_checkpoints);
+  EXPECT_TRUE(l.options.quiet);
+  const char* none[] = {"quelm", "--no-checkpoint"};
+  EXPECT_FALSE(parse_command_line(2, none).options.write_checkpoints);
+  const CommandLine plain = parse_command_line(1, none);
+  EXPECT_EQ(plain.options.checkpoint.dir, "checkpoint");
+  EXPECT_TRUE(plain.options.checkpoint.restart_from.empty());
+}
 
 }  // namespace
 }  // namespace quelm
