@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "mesh/element_positions.hpp"
 
 namespace quelm {
 
@@ -45,7 +46,7 @@ struct Pattern {
   IArray1 TOPOL;  // row starts 1..N+1
   IArray1 JA;     // column of each entry 1..NTERM
   IArray1 IA;     // row of each entry (Newton)
-  FArray3<int> TETJA;  // (4, 4, NT)
+  ElementPositions TETJA;  // (4, 4, NT): 10 per element for the upper pattern, 16 for full rows
 };
 
 }  // namespace quelm

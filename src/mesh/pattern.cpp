@@ -202,7 +202,7 @@ void chknew(Channels& io, int N, const Pattern& pat, int& count, PatternError& i
 // The local nodes are ascending, so the columns k = r..4 of row TETRA(r, e)
 // come in ascending order and each search resumes where the last one ended.
 void tetpic(const Mesh& m, Pattern& pat) {
-  pat.TETJA.resize(4, 4, m.NT);
+  pat.TETJA.resize_upper(m.NT);
   for (int e = 1; e <= m.NT; ++e) {
     for (int r = 1; r <= 4; ++r) {
       const int row = m.TETRA(r, e);
@@ -217,7 +217,7 @@ void tetpic(const Mesh& m, Pattern& pat) {
 
 // The four columns taken in ascending order so that each row is walked once.
 void tetnew(const Mesh& m, Pattern& pat) {
-  pat.TETJA.resize(4, 4, m.NT);
+  pat.TETJA.resize_full(m.NT);
   for (int e = 1; e <= m.NT; ++e) {
     int order[4] = {1, 2, 3, 4};
     for (int a = 1; a < 4; ++a)

@@ -105,6 +105,13 @@ TEST(Pattern, SingleTetrahedron) {
   EXPECT_EQ(full.TETJA(3, 2, 1), 10);
   expect_pattern_of(m, full, 2);
   EXPECT_EQ(d.listing(), "");
+
+  // The upper map holds the 10 pairs once, the mirrored pair naming the same
+  // entry; full rows hold all 16.
+  EXPECT_EQ(pic.TETJA.per_element(), 10);
+  EXPECT_EQ(full.TETJA.per_element(), 16);
+  for (int j = 1; j <= 4; ++j)
+    for (int k = j; k <= 4; ++k) EXPECT_EQ(pic.TETJA(k, j, 1), pic.TETJA(j, k, 1)) << j << " " << k;
 }
 
 TEST(Pattern, OneTrianglePrism) {
@@ -233,7 +240,8 @@ TEST(Pattern, ChecksReportTheFirstFault) {
     if (c.ierr[6] != 0) {
       EXPECT_EQ(ierr, c.ierr);
     }
-    const std::string code = " " + std::to_string(c.ierr[0]);  // I5
+    std::string code = " ";  // I5
+    code += std::to_string(c.ierr[0]);
     if (c.ierr[0] == 0) {
       EXPECT_EQ(count, c.count);
       EXPECT_EQ(d.listing(), "");
