@@ -20,19 +20,15 @@ import math
 import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from deck_writer import NO_ATM, NO_NUD, NO_SEEP, SOIL_HEAD, column_grid, start_deck  # noqa: E402
+from deck_writer import parm_text as flow_parm_text  # noqa: E402
+
 KS, POROS, SS, VGN, RMC, PSAT = 1.0e-5, 0.40, 1.0e-7, 2.0, 0.05, -0.5
 NSTR, DEPTH, WTPOS, TMAX = 40, 4.0, 1.0, 5.0e4
-NNOD = 4
 
 FNAMES_IN = ["parm", "grid", "empty", "soil", "ic", "atm", "seep", "dir", "neu", "empty", "empty", "lookup"] + \
     ["empty"] * 21 + ["nud"] + ["empty"] * 6
-FNAMES_OUT = ["'/dev/null'", "listing.txt", "coords.txt", "convergence.txt", "balance.txt", "profile.txt",
-              "atmflux.txt", "bndflux.txt", "surfflag.txt", "seeplog.txt", "heads.txt", "nodvel.txt",
-              "nodsat.txt", "'/dev/null'", "elvel.txt", "surfhead.txt", "satflag.txt", "surfsat.txt",
-              "dirlog.txt", "neulog.txt", "seepvol.txt", "dirvol.txt", "neuvol.txt", "cumvol.txt",
-              "'/dev/null'", "celldis.txt", "ponding.txt", "diagnostics.txt", "surfrec.txt", "nudhyd.txt",
-              "nudsmc.txt", "wtable.txt", "'/dev/null'", "'/dev/null'", "peat.txt", "'/dev/null'",
-              "'/dev/null'"]
 
 
 def vg_point(psi):
@@ -64,11 +60,7 @@ def table_text(nlkp, spacing="log"):
 
 def soil_text(ivghu):
     rows = "".join(f"{KS} {KS} {KS} {SS} {POROS} {VGN} {RMC} {PSAT}   layer {k}\n" for k in range(1, NSTR + 1))
-    return f"""-1.0E+5                    PMIN
-0 0.0                      IPEAT FEDTRA
-0.02 0.5                   CBETA0 CANG
--0.1 -0.25 -10.0 0.5 1.0 0.2   FEDWET FEDOPT FEDWLT ZROOT FEDDIS FEDCMP
-{ivghu}                          IVGHU
+    return SOIL_HEAD + f"""{ivghu}                          IVGHU
 2.0 2.0 0.5 -0.1 0.125     HUALFA HUBETA HUGAMA HUPSIA HUSWR
 3.0                        HUN
 -1.0 0.25                  HUA HUB
@@ -77,54 +69,24 @@ def soil_text(ivghu):
 
 
 def parm_text(kslope):
-    return f"""0 0 0                      IPRT1 (no long input lists), unused, TRAFLAG
-0 0.0 0                    ISIMGR (grid input, subsurface only) PONDH_MIN IVELREC
-{kslope} 1.0E-2                   KSLOPE TOLKSL
--1.0 -0.5 -2.0 -0.25       PKRL PKRR PSEL PSER
--3.0 -2.0 -1.0 0.0         PDSE1L PDSE1R PDSE2L PDSE2R
-0 0 0                      ISFONE ISFCVG DUPUIT
-1.0 1 1                    TETAF LUMP IOPT (backward Euler, lumped storage, Picard)
-0 1.0                      NLRELX OMEGA
-0 1.0E-5 1.0E-5 1.0E+9     L2NORM TOLUNS TOLSWI ERNLMX
+    return flow_parm_text(f"""0 1.0E-5 1.0E-5 1.0E+9     L2NORM TOLUNS TOLSWI ERNLMX
 15 4 8                     ITUNS ITUNS1 ITUNS2
 0 1000 1.0E-15             ISOLV ITMXCG TOLCG
 1.0 1.0E-6 2000.0 {TMAX}   DELTAT DTMIN DTMAX TMAX
 0.0 1.2 0.0 0.5            DTMAGA DTMAGM DTREDS DTREDM
 0 0 0                      IPRT VTKFLAG NPRT
-1 1                        NUMVP NODVP (the profile below node 1)
-0                          NR
-0                          NQOUT
-"""
+""", kslope=f"{kslope} 1.0E-2                   KSLOPE TOLKSL\n")
 
 
 def write_deck(out, ivghu=0, kslope=0, nlkp=60, spacing="log"):
-    os.makedirs(out, exist_ok=True)
-
-    def w(name, text):
-        with open(os.path.join(out, name), "w") as f:
-            f.write(text)
-
-    w("quelm.fnames", ".\n" + "".join(f"{n}\n" for n in FNAMES_IN + FNAMES_OUT))
-    w("empty", "")
-    w("grid", f"""1 1 {NSTR} 30                  NZONE NVEG NSTR N1
-{NNOD} 2                        NNOD NTRI
-0 0 {DEPTH}                  IVERT (uniform thickness) ISP (flat) BASE
-{NSTR}*{1.0 / NSTR!r}               ZRATIO: equal layers
-{DEPTH}                      surface elevation
-1 2 3 1
-1 3 4 1                    TRIANG (nodes, zone)
-0.0 0.0
-0.1 0.0
-0.1 0.1
-0.0 0.1                    X Y of the surface nodes (m)
-1                          vegetation type
-""")
+    w = start_deck(out, FNAMES_IN)
+    w("grid", column_grid(NSTR, DEPTH, 0.1, "m"))
     w("ic", f"3 0                        INDP (hydrostatic, water table above the base) IPOND\n{WTPOS}      WTPOS\n")
-    w("atm", "9999 0                     HSPATM (no atmospheric input) IATMIN\n")
+    w("atm", NO_ATM)
     w("dir", "0.0                        block time\n0 0                        no prescribed heads\n")
     w("neu", "0.0                        block time\n-1 0                       free drainage through the whole base\n")
-    w("seep", "0.0                        block time\n0                          NSF (no seepage faces)\n")
-    w("nud", "0 0 0                      NUDN NUDIVAR NUDWMODE (no nudging)\n")
+    w("seep", NO_SEEP)
+    w("nud", NO_NUD)
     w("parm", parm_text(kslope))
     w("soil", soil_text(ivghu))
     w("lookup", table_text(nlkp, spacing) if ivghu == -1 else "")

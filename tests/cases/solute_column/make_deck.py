@@ -25,8 +25,14 @@ Units m and d.
                      at c = 1, DIFFUS 0.01, no dispersivity.
 """
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+# write also serves the solute rain deck, which imports it from here.
+from deck_writer import start_deck, write  # noqa: E402,F401
+
+DIRECTORY = ".            directory of the files\n"
 
 FNAMES_IN = ["parm", "grid", "empty", "soil", "ic", "atm", "seep", "dir", "neu"] + ["empty"] * 24 + ["nud"] + \
     ["empty"] * 2 + ["tpar", "cini", "catm", "cdir"]
@@ -37,11 +43,6 @@ FNAMES_OUT = ["'/dev/null'", "listing.txt", "coords.txt", "convergence.txt", "ba
               "'/dev/null'", "celldis.txt", "ponding.txt", "diagnostics.txt", "surfrec.txt", "nudhyd.txt",
               "nudsmc.txt", "wtable.txt", "solbal.txt", "solzone.txt", "peat.txt", "'/dev/null'",
               "'/dev/null'"]
-
-
-def write(out, name, text):
-    with open(os.path.join(out, name), "w") as f:
-        f.write(text)
 
 
 def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13, dtmin=None, dtmax=None, dtmagm=1.0):
@@ -100,10 +101,7 @@ def tpar(nstr, iadv, irec, istenc, alphal, diffus, cflmax=1.0, kd=0.0, decay=0.0
 
 
 def common(out):
-    os.makedirs(out, exist_ok=True)
-    write(out, "quelm.fnames", ".            directory of the files\n" + "".join(f"{n}\n" for n in FNAMES_IN) +
-          "".join(f"{n}\n" for n in FNAMES_OUT))
-    write(out, "empty", "")
+    start_deck(out, FNAMES_IN, FNAMES_OUT, DIRECTORY)
     write(out, "atm", "9999 0                     HSPATM (no atmospheric input) IATMIN\n")
     write(out, "seep", "0.0\n0                          NSF\n")
     write(out, "neu", "0.0\n0 0                        no prescribed fluxes\n")

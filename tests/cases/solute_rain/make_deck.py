@@ -15,17 +15,14 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "solute_column"))
-from make_deck import FNAMES_IN, FNAMES_OUT, soil, write  # noqa: E402
+from make_deck import DIRECTORY, FNAMES_IN, FNAMES_OUT, soil, start_deck, write  # noqa: E402
 
 NX, NY, H, NSTR = 3, 2, 0.5, 10
 
 
 def deck(name, ivelrec, iprt, vtk):
     out = os.path.join(HERE, name)
-    os.makedirs(out, exist_ok=True)
-    write(out, "quelm.fnames", ".            directory of the files\n" + "".join(f"{n}\n" for n in FNAMES_IN) +
-          "".join(f"{n}\n" for n in FNAMES_OUT))
-    write(out, "empty", "")
+    start_deck(out, FNAMES_IN, FNAMES_OUT, DIRECTORY)
     write(out, "parm", f"""0 0 1                      IPRT1 unused TRAFLAG (transport)
 0 0.0 {ivelrec}                    ISIMGR (grid input) PONDH_MIN IVELREC
 0 1.0E-2                   KSLOPE TOLKSL

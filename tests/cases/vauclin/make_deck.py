@@ -16,35 +16,23 @@ and grow to a largest step refined with the mesh.
 import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from deck_writer import (NO_NEU, NO_NUD, NO_SEEP, SOIL_HEAD, SOIL_VG, parm_text, start_deck)  # noqa: E402
+
 THS, THR, ALPHA, VGN, KS, SS = 0.30, 0.01, 0.033, 4.1, 35.0, 1.0e-5
 LX, W, H, WT, RAIN, XRAIN, TMAX = 300.0, 10.0, 200.0, 65.0, 14.8, 50.0, 8.0
 RESOLUTIONS = {"coarse": (15, 10, 0.2), "medium": (30, 20, 0.1)}  # (60, 40, 0.05) runs 25 s
 PROFILE_X = [0.0, 50.0, 100.0, 150.0, 200.0, 250.0, 300.0]
 
-# The file-name table: the inputs this deck uses, the rest empty; the
-# outputs under their usual names.
+# The file-name table: the inputs this deck uses, the rest empty.
 FNAMES_IN = ["parm", "grid", "empty", "soil", "ic", "atm", "seep", "dir", "neu"] + ["empty"] * 24 + ["nud"] + \
     ["empty"] * 6
-FNAMES_OUT = ["'/dev/null'", "listing.txt", "coords.txt", "convergence.txt", "balance.txt", "profile.txt",
-              "atmflux.txt", "bndflux.txt", "surfflag.txt", "seeplog.txt", "heads.txt", "nodvel.txt",
-              "nodsat.txt", "'/dev/null'", "elvel.txt", "surfhead.txt", "satflag.txt", "surfsat.txt",
-              "dirlog.txt", "neulog.txt", "seepvol.txt", "dirvol.txt", "neuvol.txt", "cumvol.txt",
-              "'/dev/null'", "celldis.txt", "ponding.txt", "diagnostics.txt", "surfrec.txt", "nudhyd.txt",
-              "nudsmc.txt", "wtable.txt", "'/dev/null'", "'/dev/null'", "peat.txt", "'/dev/null'",
-              "'/dev/null'"]
 
 
 def write_deck(out, nx, nstr, dt):
-    os.makedirs(out, exist_ok=True)
+    w = start_deck(out, FNAMES_IN)
     dx = LX / nx
     nnod = 2 * (nx + 1)                  # node 2j+1 at (j dx, 0), 2j+2 at (j dx, W)
-
-    def w(name, text):
-        with open(os.path.join(out, name), "w") as f:
-            f.write(text)
-
-    w("quelm.fnames", ".\n" + "".join(f"{n}\n" for n in FNAMES_IN + FNAMES_OUT))
-    w("empty", "")
     tri = []
     for j in range(nx):
         a, b, c, d = 2 * j + 1, 2 * j + 3, 2 * j + 4, 2 * j + 2
@@ -75,40 +63,21 @@ def write_deck(out, nx, nstr, dt):
                 vals.append(WT - z)
     w("dir", f"0.0                        block time\n0 {len(nodes)}\n" + " ".join(map(str, nodes)) + "\n"
       + " ".join(repr(v) for v in vals) + "\n")
-    w("neu", "0.0                        block time\n0 0                        no prescribed fluxes\n")
-    w("seep", "0.0                        block time\n0                          NSF (no seepage faces)\n")
-    w("nud", "0 0 0                      NUDN NUDIVAR NUDWMODE (no nudging)\n")
+    w("neu", NO_NEU)
+    w("seep", NO_SEEP)
+    w("nud", NO_NUD)
     prof = [2 * round(x / dx) + 1 for x in PROFILE_X]
-    w("parm", f"""0 0 0                      IPRT1 (no long input lists), unused, TRAFLAG
-0 0.0 0                    ISIMGR (grid input, subsurface only) PONDH_MIN IVELREC
-0 1.0E-2                   KSLOPE (analytic slopes) TOLKSL
--1.0 -0.5 -2.0 -0.25       PKRL PKRR PSEL PSER
--3.0 -2.0 -1.0 0.0         PDSE1L PDSE1R PDSE2L PDSE2R
-0 0 0                      ISFONE ISFCVG DUPUIT
-1.0 1 1                    TETAF LUMP IOPT (backward Euler, lumped storage, Picard)
-0 1.0                      NLRELX OMEGA
-0 1.0E-5 1.0E-5 1.0E+9     L2NORM TOLUNS TOLSWI ERNLMX
+    w("parm", parm_text(f"""0 1.0E-5 1.0E-5 1.0E+9     L2NORM TOLUNS TOLSWI ERNLMX
 40 10 25                   ITUNS ITUNS1 ITUNS2
 0 2000 1.0E-15             ISOLV ITMXCG TOLCG
 1.0E-4 1.0E-6 {dt} {TMAX}   DELTAT DTMIN DTMAX TMAX (small first steps on the dry top)
 0.0 1.2 0.0 0.5            DTMAGA DTMAGM DTREDS DTREDM
 0 0 0                      IPRT VTKFLAG NPRT
-{len(prof)} {" ".join(map(str, prof))}        NUMVP NODVP (x = {", ".join(str(x) for x in PROFILE_X)})
-0                          NR
-0                          NQOUT
-""")
+""", profile=f"""{len(prof)} {" ".join(map(str, prof))}        NUMVP NODVP (x = {", ".join(str(x) for x in PROFILE_X)})
+"""))
     rows = "".join(f"{KS} {KS} {KS} {SS} {THS} {VGN} {THR} {-1.0 / ALPHA!r}   layer {k}\n"
                    for k in range(1, nstr + 1))
-    w("soil", f"""-1.0E+5                    PMIN
-0 0.0                      IPEAT FEDTRA
-0.02 0.5                   CBETA0 CANG
--0.1 -0.25 -10.0 0.5 1.0 0.2   FEDWET FEDOPT FEDWLT ZROOT FEDDIS FEDCMP
-0                          IVGHU (van Genuchten)
-1.5 2.0 0.5 -0.3 0.05      HUALFA HUBETA HUGAMA HUPSIA HUSWR
-3.0                        HUN
--1.0 0.25                  HUA HUB
-0.5 0.08 -0.2              BCBETA BCRMC BCPSAT
-""" + rows)
+    w("soil", SOIL_HEAD + SOIL_VG + rows)
 
 
 if __name__ == "__main__":
