@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_mesh_setup.hpp"
+#include "bench_shared.hpp"
 #include "boundary/atmospheric.hpp"
 #include "boundary/prescribed.hpp"
 #include "boundary/seepage.hpp"
@@ -47,13 +48,6 @@ using namespace quelm;
 
 constexpr double DELTAT = 0.05, RMIN = 1.7e-100;
 
-RArray2 per_layer(int layers, double top, double factor) {
-  RArray2 a(layers, 1);
-  double v = top;
-  for (int l = 1; l <= layers; ++l, v *= factor) a(l, 1) = v;
-  return a;
-}
-
 // A small block for the direct solver: nx x nx surface nodes 10 apart, the
 // given layers, the same cut into triangles as the catchment.
 Mesh block_surface(int nx, int layers) {
@@ -74,18 +68,7 @@ Mesh block_surface(int nx, int layers) {
       m.Y(node(i, j)) = 10.0 * j;
       m.Z(node(i, j)) = 100.0 + 0.01 * i;
     }
-  int t = 0;
-  for (int j = 0; j + 1 < nx; ++j)
-    for (int i = 0; i + 1 < nx; ++i) {
-      const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
-      const int tri[2][3] = {{a, b, c}, {a, c, d}};
-      const int alt[2][3] = {{a, b, d}, {b, c, d}};
-      for (int s = 0; s < 2; ++s) {
-        ++t;
-        for (int k = 0; k < 3; ++k) m.TRIANG(k + 1, t) = ((i + j) % 2 == 0 ? tri : alt)[s][k];
-        m.TRIANG(4, t) = 1;
-      }
-    }
+  bench::cut_cells(m, nx, nx);
   return m;
 }
 
@@ -116,13 +99,13 @@ struct Problem : bench::BenchRun {
     tetnew(m, pat);
     topia(m.N, pat);
     soil.IVGHU = 0;
-    soil.PERMX = soil.PERMY = per_layer(layers, 2.0, 0.9);
-    soil.PERMZ = per_layer(layers, 1.0, 0.9);
-    soil.POROS = per_layer(layers, 0.45, 0.99);
-    soil.ELSTOR = per_layer(layers, 1e-3, 1.0);
-    soil.VGNCELL = per_layer(layers, 1.8, 1.0);
-    soil.VGRMCCELL = per_layer(layers, 0.05, 1.0);
-    soil.VGPSATCELL = per_layer(layers, -1.2, 1.0);
+    soil.PERMX = soil.PERMY = bench::per_layer(2.0, 0.9, layers);
+    soil.PERMZ = bench::per_layer(1.0, 0.9, layers);
+    soil.POROS = bench::per_layer(0.45, 0.99, layers);
+    soil.ELSTOR = bench::per_layer(1e-3, 1.0, layers);
+    soil.VGNCELL = bench::per_layer(1.8, 1.0, layers);
+    soil.VGRMCCELL = bench::per_layer(0.05, 1.0, layers);
+    soil.VGPSATCELL = bench::per_layer(-1.2, 1.0, layers);
     soil.chord_rec.PMIN = -1e5;
     tpnodi(io, m, soil, RArray2(), RArray2(), mat, VG);
     hu HU;
@@ -190,27 +173,6 @@ Problem& catchment() {
   return s;
 }
 
-struct Triad {
-  static constexpr std::size_t n = std::size_t{1} << 23;
-  std::vector<double> a = std::vector<double>(n, 0.0), b = std::vector<double>(n, 1.0),
-                      c = std::vector<double>(n, 2.0);
-  double bandwidth(int reps) {
-    double best = 1e30;
-    for (int r = 0; r < reps; ++r) {
-      double* __restrict pa = a.data();
-      const double* __restrict pb = b.data();
-      const double* __restrict pc = c.data();
-      const double s = 1.0 + 1e-3 * r;
-      const auto t0 = std::chrono::steady_clock::now();
-      for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
-      benchmark::ClobberMemory();
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    benchmark::DoNotOptimize(a.data());
-    return 24.0 * static_cast<double>(n) / best;
-  }
-};
-
 // Bytes one iteration of a method moves: its operator applications (ILU:
 // the backward pass reads U's values and columns, the fused pass A's values,
 // L's values and all columns; diagonal and none: A's values and columns)
@@ -258,7 +220,7 @@ void BM_KrylovIteration(benchmark::State& st) {
   s.assemble();
   NsyWork w;
   size_nsy_work(s.io, ch::listing, isolv, s.m.N, s.pat.TOPOL.span(s.m.N + 1), s.pat.JA.span(s.pat.NTERM), w);
-  Triad triad;
+  bench::Triad triad;
   constexpr int K1 = 2, K2 = 12;
   const double bytes = bytes_per_iteration(isolv, s.m.N, s.pat.NTERM);
   std::vector<double> fractions, rates;

@@ -48,14 +48,8 @@ using namespace quelm;
 
 using bench::LAYERS;
 using bench::NX;
+using bench::per_layer;
 constexpr double DELTAT = 0.05, RMIN = 1.7e-100;
-
-RArray2 per_layer(double top, double factor) {
-  RArray2 a(LAYERS, 1);
-  double v = top;
-  for (int l = 1; l <= LAYERS; ++l, v *= factor) a(l, 1) = v;
-  return a;
-}
 
 struct Problem : bench::BenchRun {
   RunParams p;

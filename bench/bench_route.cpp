@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench_shared.hpp"
 #include "common/iounit.hpp"
 #include "surface/routing.hpp"
 
@@ -15,7 +16,8 @@ namespace {
 
 using namespace quelm;
 
-constexpr int kRows = 246, kCols = 130;
+using bench::kCols;
+using bench::kRows;
 
 struct Catchment {
   int NROW = kRows, NCOL = kCols, NCELL = kRows * kCols;
@@ -25,45 +27,7 @@ struct Catchment {
 
   Catchment() {
     io.open_output(ch::dem_log, "/dev/null");
-    rn.DELTA_X = rn.DELTA_Y = 100.0;
-    auto real = [&](RArray2& a, double v) { a.resize(NCOL, NROW, v); };
-    real(rn.CARFRAC, 0.7);
-    real(rn.DIAFRAC, 0.3);
-    real(rn.CARLEN, 100.0);
-    real(rn.DIALEN, 141.42);
-    real(rn.CARKS, 30.0);
-    real(rn.DIAKS, 25.0);
-    real(rn.CARWID, 10.0);
-    real(rn.DIAWID, 5.0);
-    real(rn.HGEXP1, 0.0);
-    real(rn.HGEXP2, 0.0);
-    real(rn.QSCALE, 1.0);
-    rn.CARSLOPE.resize(NCOL, NROW);
-    rn.DIASLOPE.resize(NCOL, NROW);
-    rn.CARDIR.resize(NCOL, NROW, 4);
-    rn.DIADIR.resize(NCOL, NROW, 7);
-    for (int c = 1; c <= NCOL; ++c)
-      for (int r = 1; r <= NROW; ++r) {
-        rn.CARSLOPE(c, r) = 0.005 + 0.02 * r / NROW;
-        rn.DIASLOPE(c, r) = 0.8 * rn.CARSLOPE(c, r);
-        if (r == 1 || c == NCOL) {  // bottom row east, east column south: one part
-          rn.CARFRAC(c, r) = 1.0;
-          rn.DIAFRAC(c, r) = 0.0;
-          if (r == 1) rn.CARDIR(c, r) = 8;
-        }
-      }
-    std::vector<int> seq(static_cast<std::size_t>(NCELL));
-    for (int l = 1; l <= NCELL; ++l) seq[static_cast<std::size_t>(l - 1)] = l;
-    auto key = [&](int l) {
-      int c = 0, r = 0;
-      routing_position(NROW, l, c, r);
-      return c - r;
-    };
-    std::stable_sort(seq.begin(), seq.end(), [&](int a, int b) { return key(a) < key(b); });
-    rn.CELLSEQ.resize(NCELL);
-    for (int k = 1; k <= NCELL; ++k) rn.CELLSEQ(k) = seq[static_cast<std::size_t>(k - 1)];
-
-    prepare_sweep(NROW, NCELL, rn);
+    bench::fill_network(NROW, NCOL, rn);
     size_surfwater(sw, routing_slots(NROW, NCOL), 0);
     sw.QLAT.fill(1.0e-6 * rn.DELTA_X * rn.DELTA_Y);
     // Fill the network so the sweep works on realistic discharges.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_mesh_setup.hpp"
+#include "bench_shared.hpp"
 #include "common/iounit.hpp"
 #include "input/params.hpp"
 #include "mesh/geometry.hpp"
@@ -33,7 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-constexpr int kRows = 246, kCols = 130;
+using bench::kCols;
+using bench::kRows;
 
 // The network of bench_route.cpp, filled with water and solute.
 struct Catchment {
@@ -45,45 +47,7 @@ struct Catchment {
 
   Catchment() {
     io.open_output(ch::dem_log, "/dev/null");
-    rn.DELTA_X = rn.DELTA_Y = 100.0;
-    auto real = [&](RArray2& a, double v) { a.resize(NCOL, NROW, v); };
-    real(rn.CARFRAC, 0.7);
-    real(rn.DIAFRAC, 0.3);
-    real(rn.CARLEN, 100.0);
-    real(rn.DIALEN, 141.42);
-    real(rn.CARKS, 30.0);
-    real(rn.DIAKS, 25.0);
-    real(rn.CARWID, 10.0);
-    real(rn.DIAWID, 5.0);
-    real(rn.HGEXP1, 0.0);
-    real(rn.HGEXP2, 0.0);
-    real(rn.QSCALE, 1.0);
-    rn.CARSLOPE.resize(NCOL, NROW);
-    rn.DIASLOPE.resize(NCOL, NROW);
-    rn.CARDIR.resize(NCOL, NROW, 4);
-    rn.DIADIR.resize(NCOL, NROW, 7);
-    for (int c = 1; c <= NCOL; ++c)
-      for (int r = 1; r <= NROW; ++r) {
-        rn.CARSLOPE(c, r) = 0.005 + 0.02 * r / NROW;
-        rn.DIASLOPE(c, r) = 0.8 * rn.CARSLOPE(c, r);
-        if (r == 1 || c == NCOL) {
-          rn.CARFRAC(c, r) = 1.0;
-          rn.DIAFRAC(c, r) = 0.0;
-          if (r == 1) rn.CARDIR(c, r) = 8;
-        }
-      }
-    std::vector<int> seq(static_cast<std::size_t>(NCELL));
-    for (int l = 1; l <= NCELL; ++l) seq[static_cast<std::size_t>(l - 1)] = l;
-    auto key = [&](int l) {
-      int c = 0, r = 0;
-      routing_position(NROW, l, c, r);
-      return c - r;
-    };
-    std::stable_sort(seq.begin(), seq.end(), [&](int a, int b) { return key(a) < key(b); });
-    rn.CELLSEQ.resize(NCELL);
-    for (int k = 1; k <= NCELL; ++k) rn.CELLSEQ(k) = seq[static_cast<std::size_t>(k - 1)];
-
-    prepare_sweep(NROW, NCELL, rn);
+    bench::fill_network(NROW, NCOL, rn);
     const int slots = routing_slots(NROW, NCOL);
     size_surfwater(sw, slots, 0);
     sw.MCC.resize(8 * NCELL, 0.0);
@@ -131,28 +95,6 @@ void BM_SoluteBesideWaterSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_SoluteBesideWaterSweep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// Triad a[i] = b[i] + s*c[i] far beyond the caches (24 bytes per element).
-struct Triad {
-  static constexpr std::size_t n = std::size_t{1} << 23;
-  std::vector<double> a = std::vector<double>(n, 0.0), b = std::vector<double>(n, 1.0),
-                      c = std::vector<double>(n, 2.0);
-  double bandwidth(int reps) {
-    double best = 1e30;
-    for (int r = 0; r < reps; ++r) {
-      double* __restrict pa = a.data();
-      const double* __restrict pb = b.data();
-      const double* __restrict pc = c.data();
-      const double sc = 1.0 + 1e-3 * r;
-      const auto t0 = Clock::now();
-      for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + sc * pc[i];
-      benchmark::ClobberMemory();
-      best = std::min(best, seconds(t0, Clock::now()));
-    }
-    benchmark::DoNotOptimize(a.data());
-    return 24.0 * static_cast<double>(n) / best;
-  }
-};
-
 // Bytes each conversion moves, every array counted once per pass that reads
 // it and once per pass that writes it (TETRA rows are 5 integers; a node
 // array gathered or scattered by the elements counted once per pass, as if
@@ -177,7 +119,7 @@ void BM_Conversions(benchmark::State& state) {
       SW(m.N, 0.8), DCN(m.N, 0.0), work(m.N, 0.0);
   for (int n = 1; n <= m.NNOD; ++n) DCN(n) = 1.0e-3 * (n % 7);
   water_per_node(m, PHI, S, g.VOLU, WNODE);
-  Triad triad;
+  bench::Triad triad;
   std::vector<double> te, tn, tt, bws;
   for (auto _ : state) {
     bws.push_back(triad.bandwidth(3));

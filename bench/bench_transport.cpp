@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_mesh_setup.hpp"
+#include "bench_shared.hpp"
 #include "flow/picard.hpp"
 #include "input/params.hpp"
 #include "mesh/geometry.hpp"
@@ -133,28 +134,6 @@ void BM_DispersionAssembly(benchmark::State& state) {
 }
 BENCHMARK(BM_DispersionAssembly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Triad a[i] = b[i] + s*c[i] far beyond the caches (24 bytes per element).
-struct Triad {
-  static constexpr std::size_t n = std::size_t{1} << 23;
-  std::vector<double> a = std::vector<double>(n, 0.0), b = std::vector<double>(n, 1.0),
-                      c = std::vector<double>(n, 2.0);
-  double bandwidth(int reps) {
-    double best = 1e30;
-    for (int r = 0; r < reps; ++r) {
-      double* __restrict pa = a.data();
-      const double* __restrict pb = b.data();
-      const double* __restrict pc = c.data();
-      const double sc = 1.0 + 1e-3 * r;
-      const auto t0 = std::chrono::steady_clock::now();
-      for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + sc * pc[i];
-      benchmark::ClobberMemory();
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    benchmark::DoNotOptimize(a.data());
-    return 24.0 * static_cast<double>(n) / best;
-  }
-};
-
 // Bytes of one iteration of cgsolv with IC(0), each array counted once per
 // pass that reads it and once per pass that writes it:
 //   z = M^-1 r (two sweeps)  the factor twice (12 per entry and 4 per row); r read, z written and read back
@@ -184,7 +163,7 @@ void BM_DispersionCgIteration(benchmark::State& state) {
   CgOptions o;
   o.IPREC = 3;
   o.LOGUNIT = ch::listing;
-  Triad triad;
+  bench::Triad triad;
   constexpr int K1 = 5, K2 = 45;
   const double bytes = bytes_per_iteration(N, NTERM);
   RArray1 x(N, 0.0);

@@ -1,0 +1,90 @@
+// Set-up shared by several benchmarks: the triad that measures the memory
+// bandwidth a solver's figures are compared with, and the routing network
+// of a 246 x 130 cell catchment.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+#include "common/arrays.hpp"
+#include "surface/routing.hpp"
+
+namespace quelm::bench {
+
+// Triad a[i] = b[i] + s*c[i] far beyond the caches (24 bytes per element).
+struct Triad {
+  static constexpr std::size_t n = std::size_t{1} << 23;
+  std::vector<double> a = std::vector<double>(n, 0.0), b = std::vector<double>(n, 1.0),
+                      c = std::vector<double>(n, 2.0);
+  // Bytes per second of the best of reps passes.
+  double bandwidth(int reps) {
+    double best = 1e30;
+    for (int r = 0; r < reps; ++r) {
+      double* __restrict pa = a.data();
+      const double* __restrict pb = b.data();
+      const double* __restrict pc = c.data();
+      const double sc = 1.0 + 1e-3 * r;
+      const auto t0 = std::chrono::steady_clock::now();
+      for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + sc * pc[i];
+      benchmark::ClobberMemory();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    benchmark::DoNotOptimize(a.data());
+    return 24.0 * static_cast<double>(n) / best;
+  }
+};
+
+inline constexpr int kRows = 246, kCols = 130;
+
+// The routing network of NROW x NCOL cells 100 m apart: every cell drains
+// east and south-west through its two parts, the bottom row east and the
+// east column south through one part, slopes steepening northwards; the
+// cells in sweep order and the sweep prepared.
+inline void fill_network(int NROW, int NCOL, rivernetwork& rn) {
+  const int NCELL = NROW * NCOL;
+  rn.DELTA_X = rn.DELTA_Y = 100.0;
+  auto real = [&](RArray2& a, double v) { a.resize(NCOL, NROW, v); };
+  real(rn.CARFRAC, 0.7);
+  real(rn.DIAFRAC, 0.3);
+  real(rn.CARLEN, 100.0);
+  real(rn.DIALEN, 141.42);
+  real(rn.CARKS, 30.0);
+  real(rn.DIAKS, 25.0);
+  real(rn.CARWID, 10.0);
+  real(rn.DIAWID, 5.0);
+  real(rn.HGEXP1, 0.0);
+  real(rn.HGEXP2, 0.0);
+  real(rn.QSCALE, 1.0);
+  rn.CARSLOPE.resize(NCOL, NROW);
+  rn.DIASLOPE.resize(NCOL, NROW);
+  rn.CARDIR.resize(NCOL, NROW, 4);
+  rn.DIADIR.resize(NCOL, NROW, 7);
+  for (int c = 1; c <= NCOL; ++c)
+    for (int r = 1; r <= NROW; ++r) {
+      rn.CARSLOPE(c, r) = 0.005 + 0.02 * r / NROW;
+      rn.DIASLOPE(c, r) = 0.8 * rn.CARSLOPE(c, r);
+      if (r == 1 || c == NCOL) {  // bottom row east, east column south: one part
+        rn.CARFRAC(c, r) = 1.0;
+        rn.DIAFRAC(c, r) = 0.0;
+        if (r == 1) rn.CARDIR(c, r) = 8;
+      }
+    }
+  std::vector<int> seq(static_cast<std::size_t>(NCELL));
+  for (int l = 1; l <= NCELL; ++l) seq[static_cast<std::size_t>(l - 1)] = l;
+  auto key = [&](int l) {
+    int c = 0, r = 0;
+    routing_position(NROW, l, c, r);
+    return c - r;
+  };
+  std::stable_sort(seq.begin(), seq.end(), [&](int a, int b) { return key(a) < key(b); });
+  rn.CELLSEQ.resize(NCELL);
+  for (int k = 1; k <= NCELL; ++k) rn.CELLSEQ(k) = seq[static_cast<std::size_t>(k - 1)];
+
+  prepare_sweep(NROW, NCELL, rn);
+}
+
+}  // namespace quelm::bench
