@@ -5,39 +5,14 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
+#include "flow/iteration_phases.hpp"
 #include "solvers/nsyslv.hpp"
 
 namespace quelm {
 
 namespace {
 
-constexpr double RMIN = 1.7e-100;
-
-// CPU categories of the run summary written by one iteration.
-enum Phase : int {
-  CHARACTERISTICS = 0,
-  MATRIX_INIT = 1,
-  LOCAL_ASSEMBLY = 2,
-  RHS = 3,
-  GLOBAL_LHS = 4,
-  BC = 5,
-  SOLVER = 6,
-  RESTORE = 7,
-};
-
-class PhaseClock {
- public:
-  explicit PhaseClock(RunStats& s) : s_(s) {}
-  void start() { tim_phase(t_, 1); }
-  void stop(Phase ph) {
-    tim_phase(t_, 2);
-    s_.CPUVEC[static_cast<std::size_t>(ph)] += t_;
-  }
-
- private:
-  RunStats& s_;
-  float t_ = 0.0F;
-};
+using namespace iteration_phases;
 
 inline bool head_controlled(int ifatm) { return ifatm == ATM_HEAD || ifatm == ATM_PONDED; }
 
