@@ -125,19 +125,7 @@ struct Problem : bench::BenchRun {
     vcopyr(N, h.POLD, h.PNEW);
     vcopyr(N, h.PTNEW, h.PNEW);
     vcopyr(N, h.PTOLD, h.PNEW);
-    bc.DIRNOD.resize(nx);
-    bc.DIRVAL.resize(nx);
-    for (int i = 1; i <= nx; ++i) {
-      const int node = layers * m.NNOD + i;
-      bc.DIRNOD(i) = node;
-      bc.DIRVAL(i) = h.PTIMEP(node) - 0.5;
-    }
-    bc.NDIR = nx;
-    size_atmospheric(atm, m.NNOD);
-    for (int s = 1; s <= m.NNOD; ++s) {
-      atm.IFATM(s) = ATM_FLUX;
-      atm.ATMPOT(s) = atm.ATMACT(s) = atm.ATMOLD(s) = 0.01 * g.ARENOD(s);
-    }
+    bench::hold_base_and_rain(m, g, h, nx, bc, atm);
   }
   void assemble() {
     newuns(m.N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI,

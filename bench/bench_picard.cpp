@@ -26,6 +26,7 @@
 #include <chrono>
 
 #include "bench_mesh_setup.hpp"
+#include "bench_shared.hpp"
 #include "boundary/atmospheric.hpp"
 #include "boundary/prescribed.hpp"
 #include "boundary/seepage.hpp"
@@ -46,7 +47,6 @@ namespace {
 
 using namespace quelm;
 
-using bench::LAYERS;
 using bench::NX;
 using bench::per_layer;
 constexpr double DELTAT = 0.05, RMIN = 1.7e-100;
@@ -106,19 +106,7 @@ struct Problem : bench::BenchRun {
     vcopyr(N, h.PTOLD, h.PNEW);
     start = h.PNEW;
 
-    bc.DIRNOD.resize(NX);
-    bc.DIRVAL.resize(NX);
-    for (int i = 1; i <= NX; ++i) {
-      const int node = LAYERS * m.NNOD + i;
-      bc.DIRNOD(i) = node;
-      bc.DIRVAL(i) = h.PTIMEP(node) - 0.5;
-    }
-    bc.NDIR = NX;
-    size_atmospheric(atm, m.NNOD);
-    for (int s = 1; s <= m.NNOD; ++s) {
-      atm.IFATM(s) = ATM_FLUX;
-      atm.ATMPOT(s) = atm.ATMACT(s) = atm.ATMOLD(s) = 0.01 * g.ARENOD(s);
-    }
+    bench::hold_base_and_rain(m, g, h, NX, bc, atm);
   }
 
   void characteristics() {

@@ -1,6 +1,7 @@
 // Set-up shared by several benchmarks: the triad that measures the memory
-// bandwidth a solver's figures are compared with, and the routing network
-// of a 246 x 130 cell catchment.
+// bandwidth a solver's figures are compared with, the boundary conditions
+// of the flow benchmarks, and the routing network of a 246 x 130 cell
+// catchment.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "boundary/atmospheric.hpp"
+#include "boundary/prescribed.hpp"
 #include "common/arrays.hpp"
+#include "flow/picard.hpp"
+#include "mesh/mesh.hpp"
 #include "surface/routing.hpp"
 
 namespace quelm::bench {
@@ -37,6 +42,26 @@ struct Triad {
     return 24.0 * static_cast<double>(n) / best;
   }
 };
+
+// The boundary of the flow benchmarks: the first nx base nodes held 0.5
+// below their heads at the start (PTIMEP), a flux of 0.01 over every
+// surface node's area.
+inline void hold_base_and_rain(const Mesh& m, const Geometry& g, const Heads& h, int nx, Prescribed& bc,
+                               AtmosphericState& atm) {
+  bc.DIRNOD.resize(nx);
+  bc.DIRVAL.resize(nx);
+  for (int i = 1; i <= nx; ++i) {
+    const int node = m.NSTR * m.NNOD + i;
+    bc.DIRNOD(i) = node;
+    bc.DIRVAL(i) = h.PTIMEP(node) - 0.5;
+  }
+  bc.NDIR = nx;
+  size_atmospheric(atm, m.NNOD);
+  for (int s = 1; s <= m.NNOD; ++s) {
+    atm.IFATM(s) = ATM_FLUX;
+    atm.ATMPOT(s) = atm.ATMACT(s) = atm.ATMOLD(s) = 0.01 * g.ARENOD(s);
+  }
+}
 
 inline constexpr int kRows = 246, kCols = 130;
 
