@@ -45,12 +45,10 @@ FNAMES_OUT = ["'/dev/null'", "listing.txt", "coords.txt", "convergence.txt", "ba
               "'/dev/null'"]
 
 
-def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13, dtmin=None, dtmax=None, dtmagm=1.0):
-    times = " ".join(str(t) for t in tprint)
-    dtmin = dt if dtmin is None else dtmin
-    dtmax = dt if dtmax is None else dtmax
+def parm_head(ivelrec=0):
+    """The run parameters of a transport deck down to the iteration limits."""
     return f"""0 0 1                      IPRT1 unused TRAFLAG (transport)
-0 0.0 0                    ISIMGR (grid input) PONDH_MIN IVELREC
+0 0.0 {ivelrec}                    ISIMGR (grid input) PONDH_MIN IVELREC
 0 1.0E-2                   KSLOPE TOLKSL
 -1.0 -0.5 -2.0 -0.25       PKRL PKRR PSEL PSER
 -3.0 -2.0 -1.0 0.0         PDSE1L PDSE1R PDSE2L PDSE2R
@@ -59,7 +57,14 @@ def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13, dtmin=None, dtmax=None, dtm
 0 1.0                      NLRELX OMEGA
 0 1.0E-9 1.0E-9 1.0E+9     L2NORM TOLUNS TOLSWI ERNLMX
 30 8 16                    ITUNS ITUNS1 ITUNS2
-0 1000 {tolcg}           ISOLV ITMXCG TOLCG (also the dispersion solve's)
+"""
+
+
+def parm(dt, tmax, tprint, iprt, vtk, tolcg=1.0e-13, dtmin=None, dtmax=None, dtmagm=1.0):
+    times = " ".join(str(t) for t in tprint)
+    dtmin = dt if dtmin is None else dtmin
+    dtmax = dt if dtmax is None else dtmax
+    return parm_head() + f"""0 1000 {tolcg}           ISOLV ITMXCG TOLCG (also the dispersion solve's)
 {dt} {dtmin} {dtmax} {tmax}      DELTAT DTMIN DTMAX TMAX
 0.0 {dtmagm} 0.0 0.5            DTMAGA DTMAGM DTREDS DTREDM
 {iprt} {vtk} {len(tprint)} {times}    IPRT VTKFLAG NPRT TIMPRT

@@ -15,7 +15,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "solute_column"))
-from make_deck import DIRECTORY, FNAMES_IN, FNAMES_OUT, soil, start_deck, write  # noqa: E402
+from make_deck import DIRECTORY, FNAMES_IN, FNAMES_OUT, parm_head, soil, start_deck, write  # noqa: E402
 
 NX, NY, H, NSTR = 3, 2, 0.5, 10
 
@@ -23,17 +23,7 @@ NX, NY, H, NSTR = 3, 2, 0.5, 10
 def deck(name, ivelrec, iprt, vtk):
     out = os.path.join(HERE, name)
     start_deck(out, FNAMES_IN, FNAMES_OUT, DIRECTORY)
-    write(out, "parm", f"""0 0 1                      IPRT1 unused TRAFLAG (transport)
-0 0.0 {ivelrec}                    ISIMGR (grid input) PONDH_MIN IVELREC
-0 1.0E-2                   KSLOPE TOLKSL
--1.0 -0.5 -2.0 -0.25       PKRL PKRR PSEL PSER
--3.0 -2.0 -1.0 0.0         PDSE1L PDSE1R PDSE2L PDSE2R
-0 0 0                      ISFONE ISFCVG DUPUIT
-1.0 1 1                    TETAF LUMP IOPT (Picard)
-0 1.0                      NLRELX OMEGA
-0 1.0E-9 1.0E-9 1.0E+9     L2NORM TOLUNS TOLSWI ERNLMX
-30 8 16                    ITUNS ITUNS1 ITUNS2
-0 1000 1.0E-13             ISOLV ITMXCG TOLCG
+    write(out, "parm", parm_head(ivelrec) + f"""0 1000 1.0E-13             ISOLV ITMXCG TOLCG
 0.05 0.05 0.05 1.0         DELTAT DTMIN DTMAX TMAX (fixed step)
 0.0 1.0 0.0 0.5            DTMAGA DTMAGM DTREDS DTREDM
 {iprt} {vtk} 1 0.5         IPRT VTKFLAG NPRT TIMPRT
