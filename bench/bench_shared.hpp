@@ -20,26 +20,34 @@
 
 namespace quelm::bench {
 
-// Triad a[i] = b[i] + s*c[i] far beyond the caches (24 bytes per element).
+// The triad a[i] = b[i] + s*c[i] the solvers' figures are compared with.
+// Its loop is kept out of line so that the compiler gives it registers of
+// its own (inlined into the timing code it spilled to the stack).
+[[gnu::noinline]] inline void triad_kernel(double* __restrict a, const double* __restrict b,
+                                           const double* __restrict c, double s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
+}
+
+// Triad bandwidth over arrays far beyond the caches (3 x 64 MiB), the best of
+// `reps` passes, in bytes per second at 32 bytes per element: b and c read,
+// a read for ownership and written back.
 struct Triad {
   static constexpr std::size_t n = std::size_t{1} << 23;
+  static constexpr double bytes = 32.0 * static_cast<double>(n);
   std::vector<double> a = std::vector<double>(n, 0.0), b = std::vector<double>(n, 1.0),
                       c = std::vector<double>(n, 2.0);
-  // Bytes per second of the best of reps passes.
+  double pass(double s) {
+    const auto t0 = std::chrono::steady_clock::now();
+    triad_kernel(a.data(), b.data(), c.data(), s, n);
+    benchmark::ClobberMemory();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(t1 - t0).count();
+  }
   double bandwidth(int reps) {
     double best = 1e30;
-    for (int r = 0; r < reps; ++r) {
-      double* __restrict pa = a.data();
-      const double* __restrict pb = b.data();
-      const double* __restrict pc = c.data();
-      const double sc = 1.0 + 1e-3 * r;
-      const auto t0 = std::chrono::steady_clock::now();
-      for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + sc * pc[i];
-      benchmark::ClobberMemory();
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    for (int r = 0; r < reps; ++r) best = std::min(best, pass(1.0 + 1e-3 * r));
     benchmark::DoNotOptimize(a.data());
-    return 24.0 * static_cast<double>(n) / best;
+    return bytes / best;
   }
 };
 

@@ -41,10 +41,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench_shared.hpp"
 #include "common/iounit.hpp"
 #include "solvers/symslv.hpp"
 
 namespace {
+
+using quelm::bench::Triad;
 
 constexpr int NSTR = 19;  // 20 node levels: NX*NY surface nodes, 20*NX*NY nodes
 constexpr int NX_SMALL = 100, NX_LARGE = 200;  // square surfaces: 200,000 and 800,000 nodes
@@ -202,34 +205,6 @@ double bytes_distinct(int n, int nterm) {
   return 24.0 * T + 4.0 * N + 8.0 * N + 5.0 * 16.0 * N;
 }
 
-// The triad loop, kept out of line so that the compiler gives it registers of
-// its own (inlined into the timing code it spilled to the stack).
-[[gnu::noinline]] void triad_kernel(double* __restrict a, const double* __restrict b, const double* __restrict c,
-                                    double s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
-}
-
-// Triad bandwidth over arrays far beyond the caches (3 x 64 MiB), the best of
-// `reps` passes, in bytes per second at 32 bytes per element.
-struct Triad {
-  static constexpr std::size_t n = std::size_t{1} << 23;
-  static constexpr double bytes = 32.0 * static_cast<double>(n);
-  std::vector<double> a = std::vector<double>(n, 0.0), b = std::vector<double>(n, 1.0),
-                      c = std::vector<double>(n, 2.0);
-  double pass(double s) {
-    const auto t0 = std::chrono::steady_clock::now();
-    triad_kernel(a.data(), b.data(), c.data(), s, n);
-    benchmark::ClobberMemory();
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(t1 - t0).count();
-  }
-  double bandwidth(int reps) {
-    double best = 1e30;
-    for (int r = 0; r < reps; ++r) best = std::min(best, pass(1.0 + 1e-3 * r));
-    benchmark::DoNotOptimize(a.data());
-    return bytes / best;
-  }
-};
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
