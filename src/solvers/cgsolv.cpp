@@ -1,4 +1,5 @@
 #include "solvers/cgsolv.hpp"
+#include "solvers/symslv.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -147,23 +148,8 @@ void kersh(Channels& io, int unit, int N, std::span<const int> TOPOL, std::span<
 
 void axbsym(int N, std::span<const int> TOPOL, std::span<const int> JA, std::span<const double> A,
             std::span<const double> x, std::span<double> y) {
-  const int* topol = TOPOL.data();
-  const int* ja = JA.data();
-  const double* a = A.data();
-  const double* xv = x.data();
-  double* yv = y.data();
-  std::fill(yv, yv + N, 0.0);
-  for (int i = 0; i < N; ++i) {
-    const int beg = topol[i] - 1, end = topol[i + 1] - 1;
-    const double xi = xv[i];
-    double s = a[beg] * xi;
-    for (int k = beg + 1; k < end; ++k) {
-      const int j = ja[k] - 1;
-      s += a[k] * xv[j];
-      yv[j] += a[k] * xi;
-    }
-    yv[i] += s;
-  }
+  // The transport matrix has the flow's symmetric upper-triangle storage.
+  symmv(y, x, N, TOPOL, JA, A);
 }
 
 void dxpay(int n, std::span<const double> x, double alpha, std::span<double> y) {
