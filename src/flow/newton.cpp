@@ -5,6 +5,7 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
+#include "flow/held_rows.hpp"
 #include "flow/iteration_phases.hpp"
 #include "solvers/nsyslv.hpp"
 
@@ -14,30 +15,12 @@ namespace {
 
 using namespace iteration_phases;
 
-inline bool head_controlled(int ifatm) { return ifatm == ATM_HEAD || ifatm == ATM_PONDED; }
+using held_rows::head_controlled;
 
 int diagonal_or_stop(const Pattern& pat, int i) {
   const int d = diagonal_position(pat, i);
   if (d == 0) fatal_error("row " + std::to_string(i) + " of the Newton system stores no diagonal");
   return d;
-}
-
-inline void add_fixed_row(FlowSystem& sys, int i) {
-  if (sys.NUMDIR >= sys.NODDIR.size())
-    fatal_error("more prescribed-head rows in one linear system than the " + std::to_string(sys.NODDIR.size()) +
-                " the system was sized for");
-  sys.NODDIR(++sys.NUMDIR) = i;
-}
-
-inline void hold_row(FlowSystem& sys, const Pattern& pat, int i) {
-  add_fixed_row(sys, i);
-  if (sys.NUMDIR > sys.LHSDIR.size())
-    fatal_error("more Dirichlet and seepage-face rows in one linear system than the " +
-                std::to_string(sys.LHSDIR.size()) + " the system was sized for");
-  const int d = diagonal_or_stop(pat, i);
-  sys.TNOTI(i) = 0.0;
-  sys.LHSDIR(sys.NUMDIR) = sys.COEF1(d);
-  sys.COEF1(d) = PRESCRIBED_PENALTY;
 }
 
 }  // namespace
@@ -131,40 +114,13 @@ void cfmatn(int NTERM, double TETAF, double DELTAT, const RArray1& COEF2, const 
 
 void bcnew(int NNOD, double TETAF, const Pattern& pat, const Prescribed& bc, const Seepage& sf,
            const AtmosphericState& atm, FlowSystem& sys) {
-  sys.NUMDIR = sys.NDIRSF = 0;
-  for (int k = 1; k <= bc.NDIR; ++k) hold_row(sys, pat, bc.DIRNOD(k));
-  for (int f = 1; f <= sf.NSF; ++f)
-    for (int k = 1; k <= sf.NSFNUM(f); ++k)
-      if (sf.SFFLAG(k, f) == 1) hold_row(sys, pat, sf.SFNOD(k, f));
-  sys.NDIRSF = sys.NUMDIR;
-  for (int i = 1; i <= NNOD; ++i) {
-    if (!head_controlled(atm.IFATM(i))) continue;
-    const int d = diagonal_or_stop(pat, i);
-    sys.TNOTI(i) = 0.0;
-    add_fixed_row(sys, i);
-    sys.LHSATM(i) = sys.COEF1(d);
-    sys.COEF1(d) = PRESCRIBED_PENALTY;
-  }
-  for (int k = 1; k <= bc.NQ; ++k) sys.TNOTI(bc.NEUNOD(k)) += bc.NEUVAL(k);
-  for (int i = 1; i <= NNOD; ++i)
-    if (atm.IFATM(i) == ATM_FLUX) sys.TNOTI(i) += TETAF * atm.ATMACT(i) + (1.0 - TETAF) * atm.ATMOLD(i);
-  // The plants' share of the evaporative demand leaves through the roots,
-  // as in the Picard system (the balance counts it as outflow).
-  const int N = sys.TNOTI.size();
-  for (int i = 1; i <= N; ++i) sys.TNOTI(i) -= sys.QTRANIE(i);
+  held_rows::hold_rows_and_add_fluxes(NNOD, TETAF, [&pat](int i) { return diagonal_or_stop(pat, i); }, bc, sf, atm,
+                                      sys);
 }
 
 void shlnew(int NNOD, const Pattern& pat, const Prescribed& bc, const Seepage& sf, const AtmosphericState& atm,
             Heads& h, FlowSystem& sys) {
-  for (int k = 1; k <= bc.NDIR; ++k) h.PNEW(bc.DIRNOD(k)) = bc.DIRVAL(k);
-  for (int f = 1; f <= sf.NSF; ++f)
-    for (int k = 1; k <= sf.NSFNUM(f); ++k)
-      if (sf.SFFLAG(k, f) == 1) h.PNEW(sf.SFNOD(k, f)) = 0.0;
-  for (int i = 1; i <= NNOD; ++i)
-    if (head_controlled(atm.IFATM(i))) h.PNEW(i) = h.POLD(i);
-  for (int i = NNOD; i >= 1; --i)
-    if (head_controlled(atm.IFATM(i))) sys.COEF1(diagonal_position(pat, i)) = sys.LHSATM(i);
-  for (int k = sys.NDIRSF; k >= 1; --k) sys.COEF1(diagonal_position(pat, sys.NODDIR(k))) = sys.LHSDIR(k);
+  held_rows::restore_held_rows(NNOD, [&pat](int i) { return diagonal_position(pat, i); }, bc, sf, atm, h, sys);
 }
 
 void bknew(int N, int NNOD, double TETAF, const Pattern& pat, const RArray1& COEF1, const RArray1& PDIFF,

@@ -5,6 +5,7 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
+#include "flow/held_rows.hpp"
 #include "flow/iteration_phases.hpp"
 #include "flow/peat.hpp"
 #include "flow/slopes.hpp"
@@ -119,66 +120,14 @@ void rhsgrv(const Mesh& m, const Geometry& g, const SoilInput& soil, const RArra
   }
 }
 
-namespace {
-
-// Appends row i to NODDIR, refusing a list longer than its capacity.
-inline void add_fixed_row(FlowSystem& sys, int i) {
-  if (sys.NUMDIR >= sys.NODDIR.size())
-    fatal_error("more prescribed-head rows in one linear system than the " + std::to_string(sys.NODDIR.size()) +
-                " the system was sized for");
-  sys.NODDIR(++sys.NUMDIR) = i;
-}
-
-// Saved diagonals of Dirichlet and seepage rows go to LHSDIR, in NODDIR order.
-inline void hold_row(FlowSystem& sys, const IArray1& TOPOL, int i) {
-  add_fixed_row(sys, i);
-  if (sys.NUMDIR > sys.LHSDIR.size())
-    fatal_error("more Dirichlet and seepage-face rows in one linear system than the " +
-                std::to_string(sys.LHSDIR.size()) + " the system was sized for");
-  const int d = TOPOL(i);
-  sys.TNOTI(i) = 0.0;
-  sys.LHSDIR(sys.NUMDIR) = sys.COEF1(d);
-  sys.COEF1(d) = PRESCRIBED_PENALTY;
-}
-
-}  // namespace
-
 void bcpic(int NNOD, double TETAF, const IArray1& TOPOL, const Prescribed& bc, const Seepage& sf,
            const AtmosphericState& atm, FlowSystem& sys) {
-  sys.NUMDIR = sys.NDIRSF = 0;
-  for (int k = 1; k <= bc.NDIR; ++k) hold_row(sys, TOPOL, bc.DIRNOD(k));
-  for (int f = 1; f <= sf.NSF; ++f)
-    for (int k = 1; k <= sf.NSFNUM(f); ++k)
-      if (sf.SFFLAG(k, f) == 1) hold_row(sys, TOPOL, sf.SFNOD(k, f));
-  sys.NDIRSF = sys.NUMDIR;
-  for (int i = 1; i <= NNOD; ++i) {
-    if (atm.IFATM(i) != ATM_HEAD && atm.IFATM(i) != ATM_PONDED) continue;
-    sys.TNOTI(i) = 0.0;
-    add_fixed_row(sys, i);
-    sys.LHSATM(i) = sys.COEF1(TOPOL(i));
-    sys.COEF1(TOPOL(i)) = PRESCRIBED_PENALTY;
-  }
-  for (int k = 1; k <= bc.NQ; ++k) sys.TNOTI(bc.NEUNOD(k)) += bc.NEUVAL(k);
-  for (int i = 1; i <= NNOD; ++i)
-    if (atm.IFATM(i) == ATM_FLUX) sys.TNOTI(i) += TETAF * atm.ATMACT(i) + (1.0 - TETAF) * atm.ATMOLD(i);
-  const int N = sys.TNOTI.size();
-  for (int i = 1; i <= N; ++i) sys.TNOTI(i) -= sys.QTRANIE(i);
+  held_rows::hold_rows_and_add_fluxes(NNOD, TETAF, [&TOPOL](int i) { return TOPOL(i); }, bc, sf, atm, sys);
 }
 
 void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage& sf, const AtmosphericState& atm,
             Heads& h, FlowSystem& sys) {
-  // Heads in the order of the lists (a node listed twice keeps its later head).
-  for (int k = 1; k <= bc.NDIR; ++k) h.PNEW(bc.DIRNOD(k)) = bc.DIRVAL(k);
-  for (int f = 1; f <= sf.NSF; ++f)
-    for (int k = 1; k <= sf.NSFNUM(f); ++k)
-      if (sf.SFFLAG(k, f) == 1) h.PNEW(sf.SFNOD(k, f)) = 0.0;
-  for (int i = 1; i <= NNOD; ++i)
-    if (atm.IFATM(i) == ATM_HEAD || atm.IFATM(i) == ATM_PONDED) h.PNEW(i) = h.POLD(i);
-  // Diagonals in the reverse order of the saves: the first save of a row
-  // holds its true diagonal, and it is restored last.
-  for (int i = NNOD; i >= 1; --i)
-    if (atm.IFATM(i) == ATM_HEAD || atm.IFATM(i) == ATM_PONDED) sys.COEF1(TOPOL(i)) = sys.LHSATM(i);
-  for (int k = sys.NDIRSF; k >= 1; --k) sys.COEF1(TOPOL(sys.NODDIR(k))) = sys.LHSDIR(k);
+  held_rows::restore_held_rows(NNOD, [&TOPOL](int i) { return TOPOL(i); }, bc, sf, atm, h, sys);
 }
 
 void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
