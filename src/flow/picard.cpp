@@ -172,7 +172,7 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
     matrix_slopes(N, tables, tables || (soil.IVGHU != -1 && p.KSLOPE != 0), sc.ET2, sc.SWUPD);
   cfmatp(N, NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.SWUPD, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1);
   if (tables) tabjac(m, pat, soil.tblkup_rec, h.PTNEW, p.LUMP, DELTAT, sys.COEF4, sc.work_e1, sc.SWUPDE, sys.COEF5, sys.COEF1);
-  init0r(N, sc.SWUPD);  // consumed: a matrix without a measured update next has none
+  forget_chords(sc.SWUPD);  // consumed: a matrix without a measured update next has none
   clock.stop(GLOBAL_LHS);
 
   clock.start();

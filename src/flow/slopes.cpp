@@ -11,10 +11,14 @@ void update_chords(int N, const RArray1& PNEW, const RArray1& POLD, RArray1& SWN
   for (int i = 0; i < N; ++i) {
     const double d = pn[i] - po[i];
     const double s = su[i];
-    su[i] = d != 0.0 ? (s - sn[i]) / d : 0.0;
+    // a head that did not move measures nothing; the curves do not fall, so
+    // a negative chord is round-off
+    su[i] = std::fabs(d) > CHORD_MIN_MOVE ? std::max((s - sn[i]) / d, 0.0) : NO_CHORD;
     sn[i] = s;
   }
 }
+
+void forget_chords(RArray1& SWUPD) { SWUPD.fill(NO_CHORD); }
 
 void matrix_slopes(int N, bool tables, bool safeguard, const RArray1& ET2, RArray1& SWUPD) {
   const double* et2 = ET2.data();
@@ -23,10 +27,15 @@ void matrix_slopes(int N, bool tables, bool safeguard, const RArray1& ET2, RArra
     const double c = su[i];
     // a node whose curve is flat at its head (saturated) keeps its slope
     const bool use_chord = safeguard && et2[i] > 0.0 && c > CHORD_SAFEGUARD * et2[i];
-    if (tables)
+    if (tables) {
       su[i] = use_chord ? c - et2[i] : 0.0;
-    else
-      su[i] = use_chord ? c : et2[i];
+    } else {
+      // a substitute slope far above the measured chord (a tangent or a
+      // central difference on a range where the curve is flat) gives way to
+      // the chord as well
+      const bool below = safeguard && c >= 0.0 && c * CHORD_SAFEGUARD < et2[i];
+      su[i] = use_chord || below ? c : et2[i];
+    }
   }
 }
 

@@ -39,6 +39,15 @@ namespace quelm {
 // replaces it.
 inline constexpr double CHORD_SAFEGUARD = 1.25;
 
+// The chord of a node whose head moved by no more than CHORD_MIN_MOVE is
+// not measured (its round-off would swamp it): SWUPD holds NO_CHORD there.
+inline constexpr double CHORD_MIN_MOVE = 1.0e-10;
+inline constexpr double NO_CHORD = -1.0;
+
+// Marks every chord as not measured (at the start of a step, and after a
+// matrix has consumed them).
+void forget_chords(RArray1& SWUPD);
+
 // After a solve: SWNEW holds the saturations before the update, SWUPD those
 // at the updated heads.  On return SWNEW holds the updated saturations and
 // SWUPD the chord of the update at every node (0 where the head did not

@@ -9,6 +9,7 @@
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "flow/newton.hpp"
+#include "flow/slopes.hpp"
 
 namespace quelm {
 
@@ -174,7 +175,7 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   st.OMEGA = p.OMEGA;
   st.ITER = 1;
   // No update of this step has been measured yet (flow/slopes.hpp).
-  init0r(N, sc.SWUPD);
+  forget_chords(sc.SWUPD);
   init0r(sc.SWUPDE.size(), sc.SWUPDE);
   for (;;) {
     st.backstep = 0;

@@ -67,9 +67,10 @@ TEST(StorageSlopes, TablesOnOneSegmentAreSolvedInOneIteration) {
   }
 }
 
-// The chord of the last update replaces a substitute slope it exceeds by
-// more than a quarter, never the analytic one, never at a flat (saturated)
-// node; with tables only the excess goes to the diagonal.
+// The chord of the last update replaces a substitute slope that differs
+// from it by more than a quarter either way, never the analytic one, never
+// at a flat (saturated) node; with tables only the excess goes to the
+// diagonal.
 TEST(StorageSlopes, ChordSafeguard) {
   struct Case {
     double et2, chord;
@@ -81,9 +82,14 @@ TEST(StorageSlopes, ChordSafeguard) {
       {0.2, 0.24, true, false, 0.2},   // 1.2 x: the slope
       {0.2, 0.3, false, false, 0.2},   // analytic slopes keep theirs
       {0.0, 0.3, true, false, 0.0},    // flat curve: unchanged
-      {0.2, -0.1, true, false, 0.2},   // a chord against the slope: unchanged
+      {0.2, 0.15, true, false, 0.15},  // 0.75 x: the chord
+      {0.2, 0.17, true, false, 0.2},   // 0.85 x: the slope
+      {0.2, 0.0, true, false, 0.0},    // a flat stretch crossed: no storage
+      {0.2, 0.1, false, false, 0.2},   // analytic slopes keep theirs
+      {0.2, NO_CHORD, true, false, 0.2},  // nothing measured: unchanged
       {0.2, 0.3, true, true, 0.1},     // tables: the excess
       {0.2, 0.24, true, true, 0.0},    // tables: nothing
+      {0.2, 0.1, true, true, 0.0},     // tables: the element part alone
   };
   for (const Case& k : cases) {
     RArray1 et2(1), su(1);
@@ -93,13 +99,15 @@ TEST(StorageSlopes, ChordSafeguard) {
     EXPECT_DOUBLE_EQ(su(1), k.expect) << k.et2 << " " << k.chord << " " << k.safeguard << " " << k.tables;
   }
   // The chord of an update: the change of saturation over the change of head.
-  RArray1 pnew(2), pold(2), swnew(2), swupd(2);
+  RArray1 pnew(3), pold(3), swnew(3), swupd(3);
   pnew(1) = -1.0, pold(1) = -1.5, swnew(1) = 0.4, swupd(1) = 0.5;
   pnew(2) = -2.0, pold(2) = -2.0, swnew(2) = 0.3, swupd(2) = 0.3;
-  update_chords(2, pnew, pold, swnew, swupd);
+  pnew(3) = -0.4, pold(3) = -0.3, swnew(3) = 1.0, swupd(3) = 1.0;
+  update_chords(3, pnew, pold, swnew, swupd);
   EXPECT_DOUBLE_EQ(swupd(1), 0.2);
-  EXPECT_EQ(swupd(2), 0.0);  // the head did not move
-  EXPECT_EQ(swnew(1), 0.5);  // the new saturations replace the old
+  EXPECT_EQ(swupd(2), NO_CHORD);  // the head did not move
+  EXPECT_EQ(swupd(3), 0.0);       // it moved on a flat stretch
+  EXPECT_EQ(swnew(1), 0.5);       // the new saturations replace the old
 }
 
 }  // namespace
