@@ -3,6 +3,7 @@
 // only change what the terminal shows (see quelm --help).
 #include <cstdio>
 
+#include "common/threads.hpp"
 #include "driver/driver.hpp"
 #include "driver/interrupt.hpp"
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     case CommandLine::Action::run: break;
   }
   quelm::install_interrupt_handlers();
+  quelm::set_threads_from_environment();
   return quelm::run_quelm(".", c.options);
 }

@@ -182,7 +182,8 @@ void velocities(RunState& s) {
   nodelt(m.NT, m.TETRA, s.sc.CKRW, s.sc.CKRWE);
   vel3d(m.NT, m.TETRA, m.NTRI, s.heads.PNEW, s.soil.PERMX, s.soil.PERMY, s.soil.PERMZ, s.vel.UU, s.vel.VV, s.vel.WW,
         g.BI, g.CI, g.DI, s.sc.CKRWE, g.VOLUR, g.IVOL);
-  vnod3d(m.N, m.NT, m.TP, m.TETRA, s.vel.UU, s.vel.VV, s.vel.WW, s.vel.UNOD, s.vel.VNOD, s.vel.WNOD);
+  vnod3d(m.N, m.NT, m.TP, m.TETRA, s.vel.UU, s.vel.VV, s.vel.WW, s.vel.UNOD, s.vel.VNOD, s.vel.WNOD,
+         &m.node_elements);
 }
 
 void vtk_snapshot(Channels& io, const RunState& s, int F, double time) {

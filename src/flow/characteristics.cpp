@@ -6,6 +6,7 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
+#include "common/threads.hpp"
 #include "flow/curves.hpp"
 #include "flow/tables.hpp"
 
@@ -255,6 +256,7 @@ void pic_nodes(const Fam& f, int N, const NodalHeads& h, const RArray1& SNODI, c
   double* SWNEW = sc.SWNEW.data();
   double* SWP = sc.SWP.data();
   const double T = C.TOLKSL;
+  QUELM_OMP(parallel for schedule(static) if (N >= THREAD_MIN_LOOP))
   for (int i = 1; i <= N; ++i) {
     const int k = i - 1;
     const double psi = ptnew[k];
@@ -306,6 +308,7 @@ void new_nodes(const Fam& f, int N, const NodalHeads& h, const RArray1& SNODI, c
   double* SWNEW = sc.SWNEW.data();
   double* SWP = sc.SWP.data();
   const double T = C.TOLKSL;
+  QUELM_OMP(parallel for schedule(static) if (N >= THREAD_MIN_LOOP))
   for (int i = 1; i <= N; ++i) {
     const int k = i - 1;
     const double psi = ptnew[k];
@@ -382,6 +385,7 @@ void element_means(int NT, const IArray2& TETRA, const std::array<const RArray1*
     src[a] = nodal[a]->data();
     dst[a] = elem[a]->data();
   }
+  QUELM_OMP(parallel for schedule(static) if (NT >= THREAD_MIN_LOOP))
   for (int e = 0; e < NT; ++e) {
     const int* te = t + 5 * static_cast<std::size_t>(e);
     const int n1 = te[0] - 1, n2 = te[1] - 1, n3 = te[2] - 1, n4 = te[3] - 1;

@@ -5,6 +5,7 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
+#include "common/threads.hpp"
 #include "flow/held_rows.hpp"
 #include "flow/iteration_phases.hpp"
 #include "flow/peat.hpp"
@@ -113,6 +114,32 @@ void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL,
 
 void rhsgrv(const Mesh& m, const Geometry& g, const SoilInput& soil, const RArray1& CKRWE, RArray1& TNOTI) {
   const int per_layer = 3 * m.NTRI;
+  if (m.node_elements.built()) {
+    // Each node subtracts its elements' terms in element order, as the
+    // loop over the elements below does.
+    const int* start = m.node_elements.START.data();
+    const int* entry = m.node_elements.ENTRY.data();
+    const int* tet = m.TETRA.data();
+    const int ld5 = m.TETRA.size1();
+    const int ldk = soil.PERMZ.size1();
+    const double* kz = soil.PERMZ.data();
+    const double* kr = CKRWE.data();
+    const int* iv = g.IVOL.data();
+    const double* di = g.DI.data();
+    double* t = TNOTI.data();
+    parallel_for(m.N, [&](int n) {
+      double tn = t[n];
+      for (int q = start[n]; q < start[n + 1]; ++q) {
+        const int e = entry[q] >> 2, j = entry[q] & 3;
+        const int layer = e / per_layer;
+        const int zone = tet[static_cast<std::size_t>(e) * ld5 + 4];
+        const double w = kz[static_cast<std::size_t>(zone - 1) * ldk + layer] * kr[e] * iv[e];
+        tn -= w * di[4 * static_cast<std::size_t>(e) + j];
+      }
+      t[n] = tn;
+    });
+    return;
+  }
   for (int e = 1; e <= m.NT; ++e) {
     const int layer = (e - 1) / per_layer + 1;
     const double w = soil.PERMZ(layer, m.TETRA(5, e)) * CKRWE(e) * g.IVOL(e);

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "common/threads.hpp"
+
 namespace quelm {
 
 void size_velocity(VelocityField& v, int N, int NT) {
@@ -34,6 +36,7 @@ void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArra
   double* uu = UU.data();
   double* vv = VV.data();
   double* ww = WW.data();
+  QUELM_OMP(parallel for schedule(static) if (NT >= THREAD_MIN_LOOP))
   for (int e = 0; e < NT; ++e) {
     const int layer = e / per_layer;  // 0-based ceil((e+1) / (3 NTRI)) - 1
     const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
@@ -56,17 +59,42 @@ void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArra
 }
 
 void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& UU, const RArray1& VV,
-            const RArray1& WW, RArray1& UNOD, RArray1& VNOD, RArray1& WNOD) {
+            const RArray1& WW, RArray1& UNOD, RArray1& VNOD, RArray1& WNOD, const NodeElements* ne) {
   if (N <= 0) return;
   double* un = UNOD.data();
   double* vn = VNOD.data();
   double* wn = WNOD.data();
-  for (int n = 0; n < N; ++n) un[n] = vn[n] = wn[n] = 0.0;
-  const int ld5 = TETRA.size1();
-  const int* tet = TETRA.data();
   const double* uu = UU.data();
   const double* vv = VV.data();
   const double* ww = WW.data();
+  const int* tp = TP.data();
+  if (ne != nullptr && ne->built()) {
+    // Each node sums its elements in element order, as the loop below does.
+    const int* start = ne->START.data();
+    const int* entry = ne->ENTRY.data();
+    parallel_for(N, [&](int n) {
+      double u = 0.0, v = 0.0, w = 0.0;
+      for (int q = start[n]; q < start[n + 1]; ++q) {
+        const int e = entry[q] >> 2;
+        u += uu[e];
+        v += vv[e];
+        w += ww[e];
+      }
+      if (tp[n] > 0) {
+        const double t = tp[n];
+        u /= t;
+        v /= t;
+        w /= t;
+      }
+      un[n] = u;
+      vn[n] = v;
+      wn[n] = w;
+    });
+    return;
+  }
+  for (int n = 0; n < N; ++n) un[n] = vn[n] = wn[n] = 0.0;
+  const int ld5 = TETRA.size1();
+  const int* tet = TETRA.data();
   for (int e = 0; e < NT; ++e) {
     const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
     for (int k = 0; k < 4; ++k) {
@@ -76,7 +104,6 @@ void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray
       wn[n] += ww[e];
     }
   }
-  const int* tp = TP.data();
   for (int n = 0; n < N; ++n) {
     if (tp[n] <= 0) continue;
     const double t = tp[n];

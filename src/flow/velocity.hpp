@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "mesh/node_elements.hpp"
 
 namespace quelm {
 
@@ -30,8 +31,9 @@ void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArra
 
 // Nodal fluxes: UNOD, VNOD, WNOD(1..N) := the arithmetic mean of UU, VV, WW
 // over the TP(n) tetrahedra at node n.  A node no tetrahedron references
-// (TP = 0, refused at start-up) keeps 0.
+// (TP = 0, refused at start-up) keeps 0.  With the mesh's node-element
+// lists the nodes gather their sums on the threads, to the same values.
 void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& UU, const RArray1& VV,
-            const RArray1& WW, RArray1& UNOD, RArray1& VNOD, RArray1& WNOD);
+            const RArray1& WW, RArray1& UNOD, RArray1& VNOD, RArray1& WNOD, const NodeElements* ne = nullptr);
 
 }  // namespace quelm

@@ -6,6 +6,7 @@
 
 #include "common/farray.hpp"
 #include "mesh/element_positions.hpp"
+#include "mesh/node_elements.hpp"
 
 namespace quelm {
 
@@ -26,6 +27,7 @@ struct Mesh {
   IArray1 VEG_TYPE;  // 1..NNOD
   RArray1 DEPTH;     // 1..NNOD (IVERT = 3)
   IArray1 TP;        // elements sharing each node, 1..N
+  NodeElements node_elements;  // the elements of each node, for the threaded loops
 };
 
 // Element geometry and basis coefficients.

@@ -4,6 +4,7 @@
 
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "common/threads.hpp"
 #include "mesh/geometry.hpp"
 #include "mesh/grid_input.hpp"
 
@@ -107,6 +108,7 @@ void riord(int nrows, IArray2& a, int k) {
 }
 
 void nodelt(int NT, const IArray2& TETRA, const RArray1& nodal, RArray1& element) {
+  QUELM_OMP(parallel for schedule(static) if (NT >= THREAD_MIN_LOOP))
   for (int e = 1; e <= NT; ++e)
     element(e) = 0.25 * (nodal(TETRA(1, e)) + nodal(TETRA(2, e)) + nodal(TETRA(3, e)) + nodal(TETRA(4, e)));
 }
@@ -147,6 +149,7 @@ void grdsys(Channels& io, const RunParams& p, Mesh& m, Geometry& g) {
 
   if (p.IOPT == 1) riord(m.NT, m.TETRA, 4);
   volbas(io, m, g);
+  build_node_elements(m.N, m.NT, m.TETRA, m.node_elements);
 }
 
 }  // namespace quelm

@@ -1,0 +1,112 @@
+// The threaded loops of the flow step give the numbers of the serial loops
+// to the last bit: the node-gathered sums against the loops over the
+// elements, and whole Picard iterations and steps on 1 and 3 threads.  The
+// mesh has more nodes and elements than the loops run serially.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "common/threads.hpp"
+#include "flow/velocity.hpp"
+#include "test_picard_fixture.hpp"
+
+namespace quelm {
+namespace {
+
+using test::FlowCase;
+using test::Layering;
+
+Layering big_layering() {
+  Layering L;
+  L.nx = 41;
+  L.ny = 37;
+  L.dx = 2.0;
+  L.dy = 3.0;
+  L.depth = 3.0;
+  L.zratio = {0.2, 0.3, 0.5};
+  L.kx = {1.0, 0.2, 5.0};
+  L.ky = {0.7, 0.3, 4.0};
+  L.kz = {0.5, 0.05, 2.0};
+  L.storage = 1e-4;
+  return L;
+}
+
+void set_up(FlowCase& c) {
+  ASSERT_GE(c.N(), THREAD_MIN_LOOP);
+  // a warped surface, so no two elements are alike, and an uneven head
+  for (int i = 1; i <= c.m.NNOD; ++i) c.m.Z(i) += 0.01 * c.m.X(i) * std::sin(0.1 * c.m.Y(i));
+  c.set_heads([&](int i) { return -1.2 - c.m.Z(i) + 0.4 * std::sin(0.37 * i) * std::cos(0.011 * i); });
+  for (int s = 1; s <= c.m.NNOD; s += 5) c.add_dirichlet(c.node(s, c.m.NSTR), -0.3);
+}
+
+bool same_bits(const RArray1& a, const RArray1& b, int n) {
+  return a.size() >= n && b.size() >= n && std::memcmp(a.data(), b.data(), sizeof(double) * n) == 0;
+}
+
+class Threads : public ::testing::Test {
+ protected:
+  void TearDown() override { set_thread_count(saved_); }
+  int saved_ = thread_count();
+};
+
+TEST_F(Threads, NodeGatheredSumsAreTheElementLoopsSumsToTheBit) {
+  FlowCase c(big_layering());
+  set_up(c);
+  c.picard_once(10.0);  // characteristics and element conductivities of the heads
+  Mesh serial = c.m;
+  serial.node_elements = NodeElements{};
+  set_thread_count(3);
+
+  RArray1 t1(c.N()), t2(c.N());
+  for (int i = 1; i <= c.N(); ++i) t1(i) = t2(i) = std::cos(0.3 * i);  // gravity adds to what is there
+  rhsgrv(c.m, c.g, c.soil, c.sc.CKRWE, t1);
+  rhsgrv(serial, c.g, c.soil, c.sc.CKRWE, t2);
+  EXPECT_TRUE(same_bits(t1, t2, c.N()));
+
+  VelocityField v1, v2;
+  size_velocity(v1, c.N(), c.m.NT);
+  size_velocity(v2, c.N(), c.m.NT);
+  vel3d(c.m.NT, c.m.TETRA, c.m.NTRI, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v1.UU, v1.VV, v1.WW, c.g.BI,
+        c.g.CI, c.g.DI, c.sc.CKRWE, c.g.VOLUR, c.g.IVOL);
+  set_thread_count(1);
+  vel3d(c.m.NT, c.m.TETRA, c.m.NTRI, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v2.UU, v2.VV, v2.WW, c.g.BI,
+        c.g.CI, c.g.DI, c.sc.CKRWE, c.g.VOLUR, c.g.IVOL);
+  EXPECT_TRUE(same_bits(v1.WW, v2.WW, c.m.NT));
+  set_thread_count(3);
+  vnod3d(c.N(), c.m.NT, c.m.TP, c.m.TETRA, v1.UU, v1.VV, v1.WW, v1.UNOD, v1.VNOD, v1.WNOD, &c.m.node_elements);
+  vnod3d(c.N(), c.m.NT, c.m.TP, c.m.TETRA, v1.UU, v1.VV, v1.WW, v2.UNOD, v2.VNOD, v2.WNOD);
+  EXPECT_TRUE(same_bits(v1.UNOD, v2.UNOD, c.N()));
+  EXPECT_TRUE(same_bits(v1.VNOD, v2.VNOD, c.N()));
+  EXPECT_TRUE(same_bits(v1.WNOD, v2.WNOD, c.N()));
+}
+
+TEST_F(Threads, PicardIterationsAndStepsAreTheSameOnOneAndThreeThreads) {
+  for (int lump : {0, 1}) {
+    SCOPED_TRACE("LUMP = " + std::to_string(lump));
+    FlowCase a(big_layering(), lump), b(big_layering(), lump);
+    set_up(a);
+    set_up(b);
+    set_thread_count(1);
+    a.picard_once(10.0);
+    set_thread_count(3);
+    b.picard_once(10.0);
+    EXPECT_TRUE(same_bits(a.sys.COEF1, b.sys.COEF1, a.pat.NTERM));
+    EXPECT_TRUE(same_bits(a.sys.TNOTI, b.sys.TNOTI, a.N()));
+    EXPECT_TRUE(same_bits(a.h.PNEW, b.h.PNEW, a.N()));
+
+    set_thread_count(1);
+    a.start_step();
+    a.step(20.0);
+    set_thread_count(3);
+    b.start_step();
+    b.step(20.0);
+    EXPECT_TRUE(same_bits(a.h.PNEW, b.h.PNEW, a.N()));
+    EXPECT_TRUE(same_bits(a.sc.SW, b.sc.SW, a.N()));
+    EXPECT_EQ(a.stats.ITLIN_TOTAL, b.stats.ITLIN_TOTAL);
+  }
+}
+
+}  // namespace
+}  // namespace quelm
