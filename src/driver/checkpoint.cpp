@@ -245,6 +245,45 @@ void fields(Archive& a, SurfaceInputSeries& si) {
   a(si.TIME_CUR), a(si.TIME_NXT), a(si.end_of_file), a(si.SURFACE_WATER_INP);
 }
 
+// The solute state that persists between steps: element and nodal
+// concentrations of the step reached and of its start (with the sorbed part
+// of the decay), the saturations and fluxes the next stage starts from, the
+// prescribed faces and concentrations with their block store, the
+// rain-concentration series, the surface concentrations, the stage figures,
+// the zone masses and the running solute balance.  The face states, the
+// sub-step fluxes and the dispersion system are formed afresh in every
+// stage; a preconditioner kept for reuse (negative IPREC) goes along.
+void fields(Archive& a, FaceList& f) { a(f.NFACEDIR), a(f.CONTPFA_TRA), a(f.PRESCFA_TRA); }
+void fields(Archive& a, SoluteBalance& b) {
+  a(b.MASSOUTADV_STEP), a(b.MASSINADV_STEP), a(b.MASSOUTADV_RUN), a(b.MASSINADV_RUN), a(b.MIN_STEP);
+  a(b.MOUT_STEP), a(b.MINTOT), a(b.MASSOUTTOT), a(b.SEEPOUT), a(b.MASSSURF), a(b.MASST), a(b.DSMASS);
+  a(b.MASS_STAGE0), a(b.MASS_DIR), a(b.MASS_DECAY), a(b.MERRAS), a(b.CMERRAS), a(b.MASSINI);
+}
+void fields(Archive& a, TransportState& t) {
+  a(t.CNEW), a(t.COLD), a(t.COLDOLD), a(t.CSTAGE), a(t.CDIFF), a(t.SWNEW), a(t.SWOLD);
+  a(t.UUOLD), a(t.VVOLD), a(t.WWOLD), a(t.CNNEW), a(t.CNOLD), a(t.WNODE);
+  fields(a, t.bc_faces), fields(a, t.faces), a(t.PUNTDIR);
+  a(t.NDIRC), a(t.DIRNODC), a(t.DIRVALC), a(t.PUNTDIRC_NODE), a(t.VALDIRC_NODE);
+  fields(a, t.store);
+  a(t.HSPATC), a(t.IATMINC), a(t.ATMCINP), a(t.ATMCTIM), a(t.atmc_end), a(t.ATMCONC);
+  a(t.CONCNOD), a(t.CONCNODBC), a(t.CONCNODUPD), a(t.CONCNOD_PERDIR), a(t.CONCNOD_PERDIR_INT);
+  a(t.CONCNOD_PERDIR_TIMEP), a(t.ATMINT), a(t.BKCFLOWINT_NODE);
+  a(t.NDISP), a(t.NADV), a(t.DTADV), a(t.CFLNUMB), a(t.PECNUMB), a(t.SUPDIFFUS), a(t.TADV), a(t.IEMAX);
+  a(t.first_dispersion), a(t.cgw.built);
+  if (t.tp.cg.IPREC < 0) a(t.cgw.DINV), a(t.cgw.FACTOR);
+  a(t.ZONEVOL), a(t.ZONEMASS), a(t.ZONESORB);
+  fields(a, t.mb);
+}
+// The solute on the surface: the cells' solute fluxes and masses, the
+// nodes' exchange with them and the solute gone through the outlet (the
+// copies of the start of a step are taken afresh by every attempt).
+void fields(Archive& a, transpsurf& ts) {
+  a(ts.QLAT), a(ts.QIN_OLD), a(ts.QIN_NEW), a(ts.QOUT_CAR_OLD), a(ts.QOUT_CAR_NEW), a(ts.QOUT_DIA_OLD);
+  a(ts.QOUT_DIA_NEW), a(ts.MASS_OLD), a(ts.MASS_NEW), a(ts.CONCCEL), a(ts.MIX_CORRECT), a(ts.MIX_ACC);
+  a(ts.OVFLCEL), a(ts.CONC_RASTER), a(ts.SOURCE), a(ts.MIXSOURCE), a(ts.POND_LEFT), a(ts.OVFLNOD);
+  a(ts.NODMASS), a(ts.DCN), a(ts.DT_SOURCE), a(ts.OUTLET_TOTAL);
+}
+
 // The checksum of the first lines of an input, read as the run reads them.
 std::uint64_t lines_checksum(FreeReader& r, int lines) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -317,7 +356,9 @@ void outputs(Archive& a, std::map<std::string, long long>& sizes) {
   }
 }
 
-void state(Archive& a, RunState& s, Channels& io, std::map<std::string, long long>& sizes) {
+// version: that of the checkpoint read (version 1 had no solute sections;
+// it was written for runs without transport only).
+void state(Archive& a, RunState& s, Channels& io, std::map<std::string, long long>& sizes, int version) {
   a.begin("run control"), fields(a, s.rc), fields(a, s.steps), a(s.DTSURF), a.end();
   a.begin("heads"), fields(a, s.heads), a.end();
   a.begin("soil characteristics"), fields(a, s.sc), fields(a, s.materials, s.soil.IPEAT != 0), a.end();
@@ -331,6 +372,10 @@ void state(Archive& a, RunState& s, Channels& io, std::map<std::string, long lon
   a.begin("nudging"), fields(a, s.nud), a.end();
   a.begin("balance"), fields(a, s.mb), fields(a, s.st), a(s.storage_change_sum), a.end();
   a.begin("surface"), fields(a, s.sw), fields(a, s.cs), fields(a, s.surf_inp), a.end();
+  if (version >= 2) {
+    a.begin("transport"), fields(a, s.tr), a.end();
+    a.begin("surface solute"), fields(a, s.cs.ts), a.end();
+  }
   a.begin("inputs"), inputs(a, io), a.end();
   a.begin("outputs"), outputs(a, sizes), a.end();
   if (a.loading() && !a.at_end()) throw std::runtime_error("the state has more sections than this build knows");
@@ -414,18 +459,18 @@ std::string checkpoint_body(RunState& s, Channels& io) {
   std::map<std::string, long long> sizes = io.output_sizes();
   std::size_t n = 0;
   Archive count(&n);
-  state(count, s, io, sizes);
+  state(count, s, io, sizes, CHECKPOINT_VERSION);
   std::string out;
   out.reserve(n);
   Archive a(&out);
-  state(a, s, io, sizes);
+  state(a, s, io, sizes, CHECKPOINT_VERSION);
   return out;
 }
 
-void load_checkpoint_body(RunState& s, Channels& io, const std::string& body) {
+void load_checkpoint_body(RunState& s, Channels& io, const std::string& body, int version) {
   Archive a(body, true);
   std::map<std::string, long long> sizes;
-  state(a, s, io, sizes);
+  state(a, s, io, sizes, version);
   io.release_outputs(sizes);
 }
 
@@ -477,9 +522,10 @@ void read_checkpoint_file(const std::string& path, CheckpointHeader& h, std::str
   std::string w1, w2, w3;
   if (!(v >> w1 >> w2 >> w3 >> h.version) || w1 != "quelm" || w2 != "checkpoint" || w3 != "version")
     fatal_error(damaged + "it has no version line");
-  if (h.version != CHECKPOINT_VERSION)
+  if (h.version < 1 || h.version > CHECKPOINT_VERSION)
     fatal_error("cannot continue the run: the checkpoint \"" + path + "\" is of version " +
-                std::to_string(h.version) + ", this program reads version " + std::to_string(CHECKPOINT_VERSION));
+                std::to_string(h.version) + ", this program reads versions 1 to " +
+                std::to_string(CHECKPOINT_VERSION));
   auto numbers = [&](const std::string& line, const char* label) {
     std::istringstream is(line);
     std::string w;
@@ -546,8 +592,6 @@ std::string initial_conditions_text(const RunState& s) {
   return t;
 }
 
-bool checkpoint_possible(const RunState& s) { return s.params.subsurface_active && !s.params.transport_active; }
-
 void write_checkpoint(Channels& io, RunState& s, const std::string& dir, bool ended) {
   const std::string full = io.resolve(dir);
   std::error_code ec;
@@ -563,7 +607,8 @@ void write_checkpoint(Channels& io, RunState& s, const std::string& dir, bool en
   h.ended = ended;
   const std::string body = checkpoint_body(s, io);
   write_atomically(full + "/state", {header_with_sum(h, body), body});
-  write_atomically(full + "/initial-conditions", initial_conditions_text(s));
+  // A routing-only run has no heads to start a new run from.
+  if (s.params.subsurface_active) write_atomically(full + "/initial-conditions", initial_conditions_text(s));
 }
 
 RestartSource open_restart(Channels& io, const std::string& dir) {
@@ -576,10 +621,6 @@ RestartSource open_restart(Channels& io, const std::string& dir) {
 
 void resume_run(Channels& io, RunState& s, const RestartSource& r) {
   const std::string where = "the checkpoint \"" + r.dir + "/state\"";
-  if (!s.params.subsurface_active)
-    fatal_error("cannot continue the run from " + where + ": runs of the surface routing alone are not continued");
-  if (s.params.transport_active)
-    fatal_error("cannot continue the run from " + where + ": runs with solute transport are not continued");
   const std::vector<long long> here = problem_sizes(s);
   if (r.header.sizes != here) {
     std::string d;
@@ -594,12 +635,15 @@ void resume_run(Channels& io, RunState& s, const RestartSource& r) {
     }
     fatal_error("cannot continue the run from " + where + ": it was written for another mesh (" + d + ")");
   }
+  if (r.header.version < 2 && s.params.transport_active)
+    fatal_error("cannot continue the run from " + where + ": it is of version " + std::to_string(r.header.version) +
+                ", which holds no solute state, and this run has solute transport");
   if (r.header.ended)
     fatal_error("cannot continue the run from " + where +
                 ": its run was complete (it reached its end time); start a new run from its initial-conditions "
                 "file instead");
   try {
-    load_checkpoint_body(s, io, r.body);
+    load_checkpoint_body(s, io, r.body, r.header.version);
   } catch (const RunStop&) {
     throw;
   } catch (const std::runtime_error& e) {

@@ -9,7 +9,8 @@
 //                       body: the state in sections, one per subsystem;
 //   initial-conditions  the heads reached and the ponding heads as an
 //                       initial-conditions file (INDP = 1, IPOND = 2), to
-//                       start a new run from the state reached.
+//                       start a new run from the state reached (not for
+//                       routing-only runs, which have no heads).
 // Each file is written under a temporary name, flushed and renamed, so a
 // crash while writing leaves the previous checkpoint whole.
 #pragma once
@@ -35,7 +36,9 @@ struct CheckpointOptions {
   int stop_after = 0;              // > 0: end the run cleanly after that step, with its checkpoint
 };
 
-inline constexpr int CHECKPOINT_VERSION = 1;
+// Version 2 added the solute sections (transport and surface solute);
+// version 1 checkpoints (runs without transport) are still read.
+inline constexpr int CHECKPOINT_VERSION = 2;
 
 // The header of a checkpoint.
 struct CheckpointHeader {
@@ -57,12 +60,12 @@ std::vector<long long> problem_sizes(const RunState& s);
 // The state of s after its last accepted step, as a checkpoint body, and back.
 // Loading checks each section's name and length and throws on a mismatch.
 std::string checkpoint_body(RunState& s, Channels& io);
-void load_checkpoint_body(RunState& s, Channels& io, const std::string& body);
+void load_checkpoint_body(RunState& s, Channels& io, const std::string& body, int version = CHECKPOINT_VERSION);
 
 // One checkpoint file: header and body.  read_checkpoint_file stops the run
 // (fatal_error) with the reason when the file is missing, cut short,
-// damaged (checksum), of another version or of a build with other
-// capacities.
+// damaged (checksum), of a version this program does not read or of a
+// build with other capacities.
 std::string checkpoint_file_text(const CheckpointHeader& h, const std::string& body);
 void read_checkpoint_file(const std::string& path, CheckpointHeader& h, std::string& body);
 
@@ -74,11 +77,6 @@ std::uint64_t checksum64(const std::string& bytes, std::uint64_t h = 0xcbf29ce48
 // Writes text to path through a temporary name (flushed, then renamed).
 void write_atomically(const std::string& path, const std::string& text);
 void write_atomically(const std::string& path, std::initializer_list<std::string_view> parts);
-
-// Whether the run of s can be continued from a checkpoint: runs of the
-// subsurface without solute transport (the routing alone and the solute
-// state are not kept).
-bool checkpoint_possible(const RunState& s);
 
 // Writes the checkpoint of s into dir (made when missing, relative paths
 // from the working directory of io); ended marks the end of a complete run.

@@ -87,7 +87,7 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
       progress.update(progress_of(st));
       stopped_by = interrupt_signal();
       stopped_as_asked = stopped_by == 0 && cp.stop_after > 0 && st.rc.NSTEP >= cp.stop_after;
-      if (options.write_checkpoints && checkpoint_possible(st) &&
+      if (options.write_checkpoints &&
           (stopped_by != 0 || stopped_as_asked || (cp.every_steps > 0 && st.rc.NSTEP % cp.every_steps == 0) ||
            (cp.at_outputs && st.rc.KPRT != kprt)))
         write_checkpoint(io, *s, cp.dir, false);
@@ -95,7 +95,7 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
       return stopped_by != 0 || stopped_as_asked;
     };
     const bool ended_early = time_loop(io, *s, watch, resuming);
-    if (!ended_early && options.write_checkpoints && checkpoint_possible(*s))
+    if (!ended_early && options.write_checkpoints)
       write_checkpoint(io, *s, cp.dir, true);
     end_of_run(io, *s, ended_early);
     if (stopped_by != 0) {

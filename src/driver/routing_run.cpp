@@ -69,37 +69,40 @@ void init_surf(Channels& io, RunState& s) {
   write_cell_discharge_header(io, true, s.rn.CELLSEQ(s.dem.NCELL), p.QOUTCEL, p.NQOUT);
 }
 
-bool routing_time_loop(Channels& io, RunState& s, const StepWatch& watch) {
+bool routing_time_loop(Channels& io, RunState& s, const StepWatch& watch, bool resumed) {
   const RunParams& p = s.params;
   RunControl& rc = s.rc;
   RunStats& st = s.st;
   const int NROW = s.dem.NROW, NCELL = s.dem.NCELL;
   check_surface_step(s.DTSURF);
   while (rc.TIME <= rc.TMAX) {
-    io.put(ch::console, F_BANNER, rc.NSTEP, s.DTSURF, rc.TIME);
+    if (!resumed) {
+      io.put(ch::console, F_BANNER, rc.NSTEP, s.DTSURF, rc.TIME);
 
-    float cpu = 0.0F;
-    tim(cpu, 1);
-    const int n = surface_step(io, NROW, NCELL, s.rn, s.sw, rc.TIME, s.DTSURF);
-    tim(cpu, 2);
-    st.CPU_SURF_STEP += cpu;
-    st.CPU_SURF_TOTAL += cpu;
-    st.NSURF_OK_STEP = st.NSURF_ALL_STEP = n;
-    st.NSURF_OK_TOTAL += n;
-    st.NSURF_ALL_TOTAL += n;
+      float cpu = 0.0F;
+      tim(cpu, 1);
+      const int n = surface_step(io, NROW, NCELL, s.rn, s.sw, rc.TIME, s.DTSURF);
+      tim(cpu, 2);
+      st.CPU_SURF_STEP += cpu;
+      st.CPU_SURF_TOTAL += cpu;
+      st.NSURF_OK_STEP = st.NSURF_ALL_STEP = n;
+      st.NSURF_OK_TOTAL += n;
+      st.NSURF_ALL_TOTAL += n;
 
-    detoutq(io, NCELL, p.NQOUT, rc.TIME, p.QOUTCEL, s.rn.CELLSEQ, s.sw);
-    const bool last = 0.001 * s.DTSURF >= std::fabs(rc.TIME - rc.TMAX);
-    if (p.NPRT > 0 && rc.KPRT <= p.NPRT && rc.TIME >= p.TIMPRT(rc.KPRT)) {
-      surface_snapshot(io, s.sw, rc.NSTEP, rc.TIME);
-      ++rc.KPRT;
+      detoutq(io, NCELL, p.NQOUT, rc.TIME, p.QOUTCEL, s.rn.CELLSEQ, s.sw);
+      const bool last = 0.001 * s.DTSURF >= std::fabs(rc.TIME - rc.TMAX);
+      if (p.NPRT > 0 && rc.KPRT <= p.NPRT && rc.TIME >= p.TIMPRT(rc.KPRT)) {
+        surface_snapshot(io, s.sw, rc.NSTEP, rc.TIME);
+        ++rc.KPRT;
+      }
+      if (last) surface_snapshot(io, s.sw, rc.NSTEP, rc.TMAX);
+      shift_surface_step(s.sw);
+      dtstat(rc.TIME, s.DTSURF, s.steps);
+
+      if (last) break;
+      if (watch && watch(s)) return true;
     }
-    if (last) surface_snapshot(io, s.sw, rc.NSTEP, rc.TMAX);
-    shift_surface_step(s.sw);
-    dtstat(rc.TIME, s.DTSURF, s.steps);
-
-    if (last) break;
-    if (watch && watch(s)) return true;
+    resumed = false;
     rc.TIMEP = rc.TIME;
     timupdsup(rc.TIME, s.DTSURF, rc.TMAX);
     check_time_advances(rc.TIMEP, rc.TIME, s.DTSURF);

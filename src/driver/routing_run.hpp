@@ -43,7 +43,8 @@ void init_surf(Channels& io, RunState& s);
 // output, the surface step, the cell-discharge record, the snapshot due at
 // an output time (and at the end of the run), the shift of the surface
 // arrays, then the stop test, the watch, timupdsup, effnxt and the next
-// NSTEP.  Returns true when the watch ended the run.
-bool routing_time_loop(Channels& io, RunState& s, const StepWatch& watch = {});
+// NSTEP.  Returns true when the watch ended the run.  A run continued from a
+// checkpoint (resumed) goes on at timupdsup, where the watch left it.
+bool routing_time_loop(Channels& io, RunState& s, const StepWatch& watch = {}, bool resumed = false);
 
 }  // namespace quelm

@@ -186,7 +186,7 @@ bool time_loop(Channels& io, RunState& s, const StepWatch& watch, bool resumed) 
   const RunParams& p = s.params;
   RunControl& rc = s.rc;
   Heads& h = s.heads;
-  if (!p.subsurface_active) return routing_time_loop(io, s, watch);
+  if (!p.subsurface_active) return routing_time_loop(io, s, watch, resumed);
   check_step_bounds(rc.DELTAT, rc.DTMIN, rc.DTMAX);
   while (rc.TIME <= rc.TMAX) {
     if (!resumed) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,15 +85,39 @@ struct SplitCase {
   const char* deck;
   int stop_after;  // the step after which the first part ends
   const char* what;
+  bool subsurface = true;      // the run has subsurface heads (an initial-conditions file)
+  bool head_snapshots = true;  // and writes them to heads.txt
+  // An input of the deck changed (both runs): its first `from` becomes `to`.
+  const char* file = nullptr;
+  const char* from = nullptr;
+  const char* to = nullptr;
 };
 
 // evaporation: atmospheric switching (flux control, air-dry head control,
 // flux control again) and a back-step across the change of its step-wise
 // series after the continuation; restart_reservoir: the coupled catchment
 // with its outlet a reservoir, stopped while the surface water runs off.
+// The solute decks: a sorbing front of second-order advection half-way down
+// its column; the rain's solute entering through the soil surface with the
+// face velocities (IVELREC 1); the V catchment with its surface solute and
+// complete mixing of pond and soil, stopped during the rain with solute in
+// the ponds, the cells and the soil.  The routing-only decks: the channel
+// filling, and the reservoir below its sill (the outflow starts after the
+// continuation), also with an input series of three blocks, the split
+// between the second and the third.  The sorbing column also with a
+// negative IPREC: the continued run reuses the factor of the stopped one.
 const SplitCase SPLITS[] = {
     {"tests/cases/evaporation", 130, "switching and a back-step after the stop"},
     {"tests/cases/restart_reservoir", 150, "coupled DEM catchment with a reservoir"},
+    {"tests/cases/solute_column/ob_vertical_sorbing", 90, "sorbing front, second-order advection", true, false},
+    {"tests/cases/solute_column/ob_vertical_sorbing", 90, "the dispersion's preconditioner reused", true, false,
+     "tpar", "0 3 2000", "0 -3 2000"},
+    {"tests/cases/solute_rain/ivelrec1", 7, "rain concentrations, face velocities"},
+    {"tests/cases/v_solute_mixing", 40, "surface solute and pond-soil mixing during the rain", true, false},
+    {"tests/cases/routing_channel", 37, "routing only, the channel filling", false, false},
+    {"tests/cases/reservoir", 12, "routing only, the reservoir below its sill", false, false},
+    {"tests/cases/reservoir", 22, "routing only, a stepped input series", false, false, "surfinp", "1.0E-4",
+     "1.0E-4\n500.0\n3.0E-4\n1500.0\n0.0"},
 };
 
 class SplitRun : public ::testing::TestWithParam<SplitCase> {};
@@ -102,11 +127,19 @@ TEST_P(SplitRun, ContinuedRunWritesTheOutputsOfTheWholeRun) {
   TempDir whole, parts;
   lay_out(c.deck, whole);
   lay_out(c.deck, parts);
+  if (c.file != nullptr) {
+    std::string text = whole.read(c.file);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.file;
+    text.replace(at, std::strlen(c.from), c.to);
+    whole.write(c.file, text);
+    parts.write(c.file, text);
+  }
   ASSERT_EQ(run_program(whole.path(), "--no-checkpoint"), 0) << whole.read("stderr.txt");
   ASSERT_EQ(run_program(parts.path(), "--stop-after " + std::to_string(c.stop_after)), 0) << parts.read("stderr.txt");
   EXPECT_NE(parts.read("stderr.txt").find("run stopped after step " + std::to_string(c.stop_after)), std::string::npos);
   ASSERT_TRUE(parts.exists("checkpoint/state"));
-  ASSERT_TRUE(parts.exists("checkpoint/initial-conditions"));
+  EXPECT_EQ(parts.exists("checkpoint/initial-conditions"), c.subsurface);
   ASSERT_EQ(run_program(parts.path(), "--restart checkpoint"), 0) << parts.read("stderr.txt");
   char said[96];
   std::snprintf(said, sizeof said, "RUN CONTINUED FROM THE CHECKPOINT WRITTEN AFTER STEP %8d", c.stop_after);
@@ -117,7 +150,9 @@ TEST_P(SplitRun, ContinuedRunWritesTheOutputsOfTheWholeRun) {
 // The initial-conditions file of a checkpoint starts a new run at the heads
 // the stopped run had reached: its snapshot at time 0 is the stopped run's
 // last snapshot.
-TEST_P(SplitRun, InitialConditionsFileStartsANewRunAtTheHeadsReached) {
+class NewRun : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(NewRun, InitialConditionsFileStartsANewRunAtTheHeadsReached) {
   const SplitCase c = GetParam();
   TempDir stopped, fresh;
   lay_out(c.deck, stopped);
@@ -136,12 +171,23 @@ TEST_P(SplitRun, InitialConditionsFileStartsANewRunAtTheHeadsReached) {
   EXPECT_EQ(first.front().values(), reached.values());
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, SplitRun, ::testing::ValuesIn(SPLITS), [](const auto& info) {
+std::string deck_name(const ::testing::TestParamInfo<SplitCase>& info) {
   std::string n = fs::path(info.param.deck).filename().string();
+  if (info.param.file != nullptr) n += std::string("_") + info.param.file;
   for (char& ch : n)
     if (ch == '_') ch = 'X';
   return n;
-});
+}
+
+std::vector<SplitCase> with_head_snapshots() {
+  std::vector<SplitCase> v;
+  for (const SplitCase& c : SPLITS)
+    if (c.head_snapshots) v.push_back(c);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, SplitRun, ::testing::ValuesIn(SPLITS), deck_name);
+INSTANTIATE_TEST_SUITE_P(Decks, NewRun, ::testing::ValuesIn(with_head_snapshots()), deck_name);
 
 // The program started in dir in the background.
 pid_t start_program(const std::string& dir, const std::string& args) {

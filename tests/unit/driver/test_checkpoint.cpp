@@ -2,6 +2,7 @@
 // refused; the atomic write.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "common/fatal.hpp"
 #include "driver/checkpoint.hpp"
 #include "driver/console.hpp"
+#include "support/case_run.hpp"
 #include "support/workdir.hpp"
 
 namespace quelm {
@@ -129,6 +131,53 @@ const Refusal REFUSALS[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Files, CheckpointRefusal, ::testing::ValuesIn(REFUSALS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The checkpoint at path as version 1 wrote it: without the two solute
+// sections that follow the surface section.
+std::string as_version_one(const std::string& path) {
+  CheckpointHeader h;
+  std::string body;
+  read_checkpoint_file(path, h, body);
+  const std::size_t surface = body.find(std::string("surface") + '\0');
+  EXPECT_NE(surface, std::string::npos);
+  for (const char* name : {"transport", "surface solute"}) {
+    const std::string tag = std::string(name) + '\0';
+    const std::size_t at = body.find(tag, surface);
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at == std::string::npos) return {};
+    std::uint64_t len = 0;
+    std::memcpy(&len, body.data() + at + tag.size(), 8);
+    body.erase(at, tag.size() + 8 + len);
+  }
+  h.version = 1;
+  return checkpoint_file_text(h, body);
+}
+
+TEST(CheckpointVersions, VersionOneContinuesARunWithoutTransportAndIsRefusedWithTransport) {
+  // The back-step deck (no transport): continued from version 1 as from
+  // the checkpoint this build wrote.
+  test::TempDir whole, parts;
+  test::lay_out("tests/cases/backstep", whole);
+  test::lay_out("tests/cases/backstep", parts);
+  ASSERT_EQ(test::run_program(whole.path(), "--no-checkpoint"), 0) << whole.read("stderr.txt");
+  ASSERT_EQ(test::run_program(parts.path(), "--stop-after 8"), 0) << parts.read("stderr.txt");
+  write_atomically(parts.file("checkpoint/state"), as_version_one(parts.file("checkpoint/state")));
+  ASSERT_EQ(test::run_program(parts.path(), "--restart checkpoint"), 0) << parts.read("stderr.txt");
+  for (const char* f : {"balance.txt", "heads.txt", "convergence.txt", "atmflux.txt"}) {
+    ASSERT_TRUE(whole.exists(f)) << f;
+    EXPECT_TRUE(whole.read(f) == parts.read(f)) << f;
+  }
+
+  // A solute deck: version 1 holds no solute state.
+  test::TempDir solute;
+  test::lay_out("tests/cases/solute_rain/ivelrec1", solute);
+  ASSERT_EQ(test::run_program(solute.path(), "--stop-after 7"), 0) << solute.read("stderr.txt");
+  write_atomically(solute.file("checkpoint/state"), as_version_one(solute.file("checkpoint/state")));
+  const std::string listing = solute.read("listing.txt");
+  EXPECT_EQ(test::run_program(solute.path(), "--restart checkpoint"), 1);
+  EXPECT_NE(solute.read("stderr.txt").find("holds no solute state"), std::string::npos) << solute.read("stderr.txt");
+  EXPECT_EQ(solute.read("listing.txt"), listing);
+}
 
 }  // namespace
 }  // namespace quelm
