@@ -11,6 +11,7 @@
 #include "flow/picard.hpp"
 #include "results/solute_out.hpp"
 #include "transport/dispersion.hpp"
+#include "transport/face_balance.hpp"
 
 namespace quelm {
 
@@ -48,6 +49,7 @@ void transport_initial(Channels& io, RunState& s) {
   const Geometry& g = s.geometry;
   TransportState& t = s.tr;
   size_transport(t, m, (p.IOPT == 1 ? s.pattern : s.pattern_tra).NTERM);
+  size_flux_balance(m, t.fc, t.fb);
   element_porosity(m, s.soil.POROS, t.PHIEL);
   locmas(t.tp.LUMPT, t.LMASST);
 
@@ -154,7 +156,9 @@ void transport_stage(Channels& io, RunState& s) {
   sn.ARENOD = &g.ARENOD;
   if (s.cs.solute) sn.POND_LEFT = &s.cs.ts.POND_LEFT;
   conc_bc(io, m.NNOD, DELTAT, sn, t);
-  nodetotetra(m, t.PHIEL, g.VOLU, g.VOLNOD, s.materials.PNODI, s.sc.SW, t.SWNEW, t.AX);
+  // The flow's element saturations at the end of the step: the water the
+  // face fluxes must bring each element to.
+  nodetotetra(m, t.PHIEL, g.VOLU, g.VOLNOD, s.materials.PNODI, s.sc.SW, t.SWFLOW, t.AX);
 
   // The stage starts: accumulators of the step, the mass and the
   // concentrations at its start.
@@ -164,6 +168,29 @@ void transport_stage(Channels& io, RunState& s) {
   b.MASSSURF = surface_mass(m.NNOD, DELTAT, sn, t.CONCNODUPD);
   b.MASS_STAGE0 = solute_mass(NT, t.COLD, t.SWOLD, t.PHIEL, g.VOLU, s.materials.KEL, t.tp.RHOS);
   t.CSTAGE = t.COLD;
+
+  // The face fluxes of the step, the same over its sub-steps (they advect
+  // with the end-of-step flow), balanced against every element's change of
+  // water; the transport's water follows them.
+  t.UUINT = s.vel.UU;
+  t.VVINT = s.vel.VV;
+  t.WWINT = s.vel.WW;
+  for (int i = 1; i <= m.NNOD; ++i) t.ATMINT(i) = s.atm.ATMACT(i);
+  t.BKCFLOWINT_NODE = s.fluxes.BKCFLOW_NODE;
+  if (p.IVELREC == 1) t.FACEFLUX = t.fc.FACES_FACEFLUX;
+  fluxtra(p.IVELREC, t.fc, m.X, m.Y, m.Z, m.XC, m.YC, m.ZC, t.UUINT, t.VVINT, t.WWINT, t.FACEFLUX, t.BKCFLOWINT_NODE,
+          t.VN);
+  SinkInput sk;
+  sk.QTRANIE = s.sys.QTRANIE.size() >= m.N ? &s.sys.QTRANIE : nullptr;
+  sk.IFATM = &s.atm.IFATM;
+  sk.ATMPOT = &s.atm.ATMPOT;
+  sk.ATMACT = &s.atm.ATMACT;
+  sk.ARENOD = &g.ARENOD;
+  sk.atmospheric = s.atm.HSPATM != 9999;
+  water_sinks(m, t.fc, t.PHIEL, g.VOLU, sk, t.VN, t.fb, t.AX);
+  balance_face_fluxes(m, t.fc, g.VOLU, t.PHIEL, t.SWOLD, t.SWFLOW, DELTAT, t.VN, t.fb);
+  for (int e = 1; e <= NT; ++e)
+    t.SWNEW(e) = t.PHIEL(e) > 0.0 ? t.SWOLD(e) - DELTAT * t.fb.DIVW(e) / t.PHIEL(e) : t.SWFLOW(e);
 
   // The Courant number of the fluxes the sub-steps advect with.
   for (int e = 1; e <= NT; ++e) t.FLUX2(e) = t.PHIEL(e) * std::min(t.SWOLD(e), t.SWNEW(e));
@@ -176,18 +203,12 @@ void transport_stage(Channels& io, RunState& s) {
 
   // The advection sub-steps; without any flux they still carry the change
   // of water content (the zero-flux update).
+  // Each sub-step's water: the last one's less the sub-step's outflow and
+  // sinks, so that the update sees exactly the water the faces move.
   t.SWPINT_EL = t.SWOLD;
   for (int isub = 1; isub <= t.NADV; ++isub) {
-    const double w = static_cast<double>(static_cast<float>(isub) / static_cast<float>(t.NADV));
-    for (int e = 1; e <= NT; ++e) t.SWINT_EL(e) = t.SWOLD(e) + w * (t.SWNEW(e) - t.SWOLD(e));
-    t.UUINT = s.vel.UU;
-    t.VVINT = s.vel.VV;
-    t.WWINT = s.vel.WW;
-    for (int i = 1; i <= m.NNOD; ++i) t.ATMINT(i) = s.atm.ATMACT(i);
-    t.BKCFLOWINT_NODE = s.fluxes.BKCFLOW_NODE;
-    if (p.IVELREC == 1) t.FACEFLUX = t.fc.FACES_FACEFLUX;
-    fluxtra(p.IVELREC, t.fc, m.X, m.Y, m.Z, m.XC, m.YC, m.ZC, t.UUINT, t.VVINT, t.WWINT, t.FACEFLUX,
-            t.BKCFLOWINT_NODE, t.VN);
+    for (int e = 1; e <= NT; ++e)
+      t.SWINT_EL(e) = t.PHIEL(e) > 0.0 ? t.SWPINT_EL(e) - t.DTADV * t.fb.DIVW(e) / t.PHIEL(e) : t.SWFLOW(e);
     t.CONCNOD_PERDIR = t.CONCNODBC;
     t.CONCNOD_PERDIR_INT = t.CONCNOD_PERDIR;
     dirface_update(t.fc, m.NNOD, t.ATMINT, g.ARENOD, t.CONCNOD_PERDIR, t.bc_faces, t.faces, t.PUNTDIR);
@@ -197,6 +218,7 @@ void transport_stage(Channels& io, RunState& s) {
     t.CONCNOD_PERDIR_TIMEP = t.CONCNOD_PERDIR;
     t.TADV += t.DTADV;
   }
+  t.SWNEW = t.SWPINT_EL;
 
   // Dispersion over the flow step, on the nodes.
   water_per_node(m, t.PHIEL, t.SWNEW, g.VOLU, t.WNODE);

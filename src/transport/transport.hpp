@@ -18,6 +18,7 @@
 #include "common/iounit.hpp"
 #include "mesh/mesh.hpp"
 #include "solvers/cgsolv.hpp"
+#include "transport/face_balance.hpp"
 #include "transport/faces.hpp"
 
 namespace quelm {
@@ -76,7 +77,10 @@ struct TransportState {
   RArray1 PHIEL;  // per element: porosity of its material
   // element concentrations and saturations
   RArray1 CNEW, COLD, COLDOLD, CSTAGE, CDIFF, CSTAR;
-  RArray1 SWNEW, SWOLD, SWPINT_EL, SWINT_EL;
+  // SWOLD, SWNEW: the transport's saturations, which follow its face
+  // fluxes (carried from step to step); SWFLOW: the flow's, the target.
+  RArray1 SWNEW, SWOLD, SWPINT_EL, SWINT_EL, SWFLOW;
+  FluxBalance fb;
   RArray1 FLUX, FLUX2;
   RArray1 UUINT, VVINT, WWINT, UUOLD, VVOLD, WWOLD;
   // nodal concentrations

@@ -95,11 +95,13 @@ TEST_F(ObVerticalSorbing, IsRetardedAndTheBalanceCloses) {
   expect_balance_closes(*dir_, 1e-9);
 }
 
-// A two-material column draining through its base, advection alone: every
-// step the stored mass moves by the face tally (the balance error is
-// round-off of the stored mass, 1e-12 of it), and the solute leaving is the
-// water leaving at about c = 1.
-TEST_F(Draining, MassMovesByTheFaceTallies) {
+// A two-material column draining through its base, advection alone, the
+// water at c = 1: every step the stored mass moves by the face tally (the
+// balance error is round-off of the stored mass, 1e-12 of it), the solute
+// leaving is the water leaving (to the 4 digits VOUT prints), and the
+// concentration stays 1 at every node of every profile (to the printed
+// digits) while the water content falls by a third at the top.
+TEST_F(Draining, UniformConcentrationStaysAsTheColumnDrains) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
   const auto sol = series_rows(dir_->read("solbal.txt"));
   const auto bal = series_rows(dir_->read("balance.txt"));
@@ -113,8 +115,15 @@ TEST_F(Draining, MassMovesByTheFaceTallies) {
     EXPECT_LE(std::fabs(r[12]), 1e-12 * r[4]) << "step " << r[0];  // round-off of the stored mass
     EXPECT_NEAR(r[5], out, 1e-5 * std::fabs(out)) << "step " << r[0];
     const double vout = bal[k][11];  // the water leaving in the step (negative)
-    EXPECT_NEAR(out, vout, 0.05 * std::fabs(vout)) << "step " << r[0];
+    EXPECT_NEAR(out, vout, 1e-3 * std::fabs(vout)) << "step " << r[0];
+    // the stored solute is the stored water (STORE2, 7 digits) to the flow's own balance error
+    EXPECT_NEAR(r[4], bal[k][6], 1e-4 * bal[k][6]) << "step " << r[0];
   }
+  const auto snaps = snapshots(dir_->read("profile.txt"));
+  ASSERT_GE(snaps.size(), 2u);
+  for (const Snapshot& s : snaps)
+    for (const auto& r : s.rows) EXPECT_NEAR(r[5], 1.0, 1.5e-6) << "t = " << s.TIME << " z = " << r[0];
+  EXPECT_LT(snaps.back().rows.front()[2], 0.7 * snaps.front().rows.front()[2]);  // SW at the top
 }
 
 // One stage with the limiter and steps of 0.1 d at CFLMAX 1: the sub-steps
