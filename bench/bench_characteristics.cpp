@@ -155,7 +155,8 @@ BENCHMARK(BM_chpic0_nodes)->Unit(benchmark::kMillisecond);
 // The same mesh and heads with lookup tables (IVGHU = -1): one curve per
 // layer, the van Genuchten curve of node 1 at NLKP heads log-spaced from
 // -50 to -0.01 (range(0)), evaluated at the element mean heads (range(1) =
-// 0, the default) or at the nodes' own heads (1, --nodal-tables).
+// 0, the default) or at the nodes' own heads (1, --nodal-tables).  The
+// searches at the element means start from the segments of the last pass.
 struct TableSoil {
   SoilInput soil;
   SoilChar sc;
@@ -178,18 +179,34 @@ struct TableSoil {
   }
 };
 
+// range(1) = 2: at the element means, the iterate alternating between two
+// head sets a few per cent apart, so that the searches start from the
+// segments of the other set (between iterations heads move little).
 void BM_picuns_tables(benchmark::State& state) {
   Catchment& c = catchment();
-  TableSoil t(c, static_cast<int>(state.range(0)), state.range(1) != 0);
+  const bool moving = state.range(1) == 2;
+  TableSoil t(c, static_cast<int>(state.range(0)), state.range(1) == 1);
+  RArray1 other = c.PTNEW;
+  std::mt19937_64 rng(777);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (int i = 1; i <= c.N; ++i) other(i) *= 1.0 + 0.05 * (u(rng) - 0.5);
+  int pass = 0;
   for (auto _ : state) {
-    picuns(c.N, c.NT, 0, c.NTRI, c.TP, c.TETRA, c.PNEW, c.PTIMEP, c.PTNEW, c.PTOLD, c.SNODI, c.PNODI, t.soil, c.VG,
-           t.sc, c.PEL);
+    const RArray1& p = moving && (pass++ & 1) ? other : c.PTNEW;
+    picuns(c.N, c.NT, 0, c.NTRI, c.TP, c.TETRA, p, c.PTIMEP, p, c.PTOLD, c.SNODI, c.PNODI, t.soil, c.VG, t.sc,
+           c.PEL);
     benchmark::DoNotOptimize(t.sc.ETAE.data());
     benchmark::ClobberMemory();
   }
   set_counters(state, c);
 }
-BENCHMARK(BM_picuns_tables)->Args({100, 0})->Args({100, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_picuns_tables)
+    ->Args({100, 0})
+    ->Args({100, 2})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // The saturations alone at the new heads, as the balance evaluates them
 // every iteration (closed form, tables at element means, tables at nodes).

@@ -497,6 +497,13 @@ void table_nodal(const tblkup& TB, int N, int NT, int NTRI, const IArray1& TP, c
   }
 }
 
+// The segment caches of the element evaluations, sized on first use where
+// the state was sized for another curve family.
+inline void table_segments(int NT, SoilChar& sc) {
+  for (IArray1* a : {&sc.SEG, &sc.SEGP})
+    if (a->size() != NT) a->resize(NT);
+}
+
 // Table SW at a mean head, reusing a value already computed at the same head.
 inline double table_sw(const tblkup& TB, int layer, int zone, double psi, double psi_known, double sw_known) {
   return psi == psi_known ? sw_known : table_sw_only(TB, layer, zone, psi);
@@ -514,6 +521,7 @@ void size_soil_char(SoilChar& sc, int N, int NT, int IVGHU) {
   const bool tables = IVGHU == -1;
   for (RArray1* a : {&sc.work_e1, &sc.work_e2, &sc.work_e3, &sc.SWUPDE}) a->resize(tables ? NT : 0);
   sc.work_n1.resize(tables ? N : 0);
+  for (IArray1* a : {&sc.SEG, &sc.SEGP}) a->resize(tables ? NT : 0);
 }
 
 void chpic0(int N, const NodalHeads& h, const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil,
@@ -581,23 +589,49 @@ void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
     return;
   }
   if (soil.IVGHU == -1) {
-    // Tables: the curves at the element mean heads, carried to the nodes.
-    const tblkup& TB = soil.tblkup_rec;
+    // Tables: the curves at the element mean heads, carried to the nodes
+    // (summed element by element, then divided by the element count, in the
+    // same pass).
+    const TableCurves& tc = table_curves(soil.tblkup_rec, sc.curves);
+    const int n = tc.NLKP;
+    table_segments(NT, sc);
+    double *etai = sc.ETAI.data(), *ckrw = sc.CKRW.data(), *sw = sc.SW.data(), *et2 = sc.ET2.data(),
+           *swnew = sc.SWNEW.data(), *swp = sc.SWP.data();
+    for (double* a : {etai, ckrw, sw, et2, swnew, swp}) std::fill(a, a + N, 0.0);
+    int *seg = sc.SEG.data(), *segp = sc.SEGP.data();
     table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
       const double psi = mean4(PTNEW, n1, n2, n3, n4);
       const double ss = mean4(SNODI, n1, n2, n3, n4), phi = mean4(PNODI, n1, n2, n3, n4);
+      const double* c = tc.curve(layer, zone);
       // the values interppic gives, with the slope kept for ET2
-      const TablePoint t = table_pic(TB, layer, zone, psi);
+      const TablePoint t = curve_pic(c, n, psi, seg[e - 1]);
+      const double pn = mean4(PNEW, n1, n2, n3, n4);
+      int hint = seg[e - 1];
+      const double sn = pn == psi ? t.SW : curve_sw(c, n, pn, hint);
+      const double pp = mean4(PTIMEP, n1, n2, n3, n4);
+      const double sp = pp == pn ? sn : curve_sw(c, n, pp, segp[e - 1]);
+      const double eta = ss * t.SW + phi * t.DSW;
       sc.SWE(e) = t.SW;
       sc.CKRWE(e) = t.KR;
-      sc.ETAE(e) = ss * t.SW + phi * t.DSW;
+      sc.ETAE(e) = eta;
       sc.work_e1(e) = t.DSW;
-      const double pn = mean4(PNEW, n1, n2, n3, n4);
-      sc.work_e2(e) = table_sw(TB, layer, zone, pn, psi, t.SW);
-      sc.work_e3(e) = table_sw(TB, layer, zone, mean4(PTIMEP, n1, n2, n3, n4), pn, sc.work_e2(e));
+      sc.work_e2(e) = sn;
+      sc.work_e3(e) = sp;
+      for (const int nd : {n1 - 1, n2 - 1, n3 - 1, n4 - 1}) {
+        etai[nd] += eta;
+        ckrw[nd] += t.KR;
+        sw[nd] += t.SW;
+        et2[nd] += t.DSW;
+        swnew[nd] += sn;
+        swp[nd] += sp;
+      }
     });
-    nodal_means<6>(N, NT, TP, TETRA, {&sc.ETAE, &sc.CKRWE, &sc.SWE, &sc.work_e1, &sc.work_e2, &sc.work_e3},
-                   {&sc.ETAI, &sc.CKRW, &sc.SW, &sc.ET2, &sc.SWNEW, &sc.SWP});
+    const int* tp = TP.data();
+    for (int i = 0; i < N; ++i) {
+      if (tp[i] <= 0) continue;
+      const double d = static_cast<double>(tp[i]);
+      for (double* a : {etai, ckrw, sw, et2, swnew, swp}) a[i] /= d;
+    }
     for (int i = 1; i <= N; ++i) sc.ET1(i) = sc.SW(i) * SNODI(i);
     element_means<2>(NT, TETRA, {&sc.ET1, &PNODI}, {&sc.ET1E, &PEL});
     return;
@@ -822,9 +856,13 @@ void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, cons
     return;
   }
   if (soil.IVGHU == -1) {
-    const tblkup& TB = soil.tblkup_rec;
+    // the segments found here are where the next characteristics pass, at
+    // these heads for TETAF = 1, starts its search
+    const TableCurves& tc = table_curves(soil.tblkup_rec, sc.curves);
+    table_segments(NT, sc);
+    int* seg = sc.SEG.data();
     table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
-      sc.work_e1(e) = table_sw_only(TB, layer, zone, mean4(P, n1, n2, n3, n4));
+      sc.work_e1(e) = curve_sw(tc.curve(layer, zone), tc.NLKP, mean4(P, n1, n2, n3, n4), seg[e - 1]);
     });
     nodal_means<1>(N, NT, TP, TETRA, {&sc.work_e1}, {&SWOUT});
     return;

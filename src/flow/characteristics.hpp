@@ -28,6 +28,7 @@
 
 #include "common/farray.hpp"
 #include "common/soil_records.hpp"
+#include "flow/tables.hpp"
 #include "input/params.hpp"
 
 namespace quelm {
@@ -55,6 +56,12 @@ struct SoilChar {
   // work arrays of the tabulated curves (sized only for IVGHU = -1)
   RArray1 work_e1, work_e2, work_e3;  // per element
   RArray1 work_n1;                    // per node
+  // tables at the element means: the curves with their points side by side,
+  // and per element the segment of the last evaluation at the iterate
+  // (PTNEW, PNEW) and at the previous level (PTIMEP), where the next search
+  // starts
+  TableCurves curves;
+  IArray1 SEG, SEGP;
 };
 
 // Sizes every array of sc for N nodes and NT elements (values 0).

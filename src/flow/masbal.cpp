@@ -122,9 +122,10 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   else
     bknew(N, m.NNOD, TETAF, pat, sys.COEF1, sys.PDIFF, sys.XT5, bc, sf, atm, q, sys.SCR);
 
-  // eta at the previous level and at the iterate, for the consumers of the
-  // nodal and element storage coefficients.
-  chmass(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PTIMEP, mat.SNODI, mat.PNODI, soil, VG, sys.SCR, sc.ETAE);
+  // eta at the iterate, for the consumers of the nodal and element storage
+  // coefficients.  (eta at the previous level is not evaluated: it went to
+  // scratch storage and its element values were overwritten at once, so no
+  // routine ever read it.)
   chmass(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc.ETAI, sc.ETAE);
 
   // The storage change of the iterate is that of the heads just solved:

@@ -75,6 +75,27 @@ inline Curve curve_of(const tblkup& TB, int layer, int zone) {
 
 }  // namespace
 
+const TableCurves& table_curves(const tblkup& TB, TableCurves& TC) {
+  const int n = TB.NLKP, nstr = TB.PCAP.size1(), nzone = TB.PCAP.size2();
+  const double* from = n > 0 && nstr > 0 && nzone > 0 ? &TB.PCAP(1, 1, 1) : nullptr;
+  if (TC.from == from && TC.NLKP == n && TC.NSTR == nstr && TC.NZONE == nzone) return TC;
+  TC.NLKP = n;
+  TC.NSTR = nstr;
+  TC.NZONE = nzone;
+  TC.from = from;
+  TC.PSK.assign(3 * static_cast<std::size_t>(n) * nstr * nzone, 0.0);
+  for (int z = 1; z <= nzone; ++z)
+    for (int l = 1; l <= nstr; ++l) {
+      double* c = TC.PSK.data() + (TC.curve(l, z) - TC.PSK.data());
+      for (int k = 1; k <= n; ++k) {
+        c[3 * (k - 1)] = TB.PCAP(l, z, k);
+        c[3 * (k - 1) + 1] = TB.SATC(l, z, k);
+        c[3 * (k - 1) + 2] = TB.KRWC(l, z, k);
+      }
+    }
+  return TC;
+}
+
 TablePoint table_pic(const tblkup& TB, int layer, int zone, double psi) {
   TablePoint r;
   if (psi > TABLE_SATURATED) return r;

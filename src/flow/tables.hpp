@@ -17,6 +17,9 @@
 // N - 1 above the table; 0 at saturation.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "common/farray.hpp"
 #include "common/soil_records.hpp"
 
@@ -34,6 +37,88 @@ TablePoint table_point(const tblkup& TB, int layer, int zone, double psi);
 // (D2 and dKr/dpsi left 0), for the Picard characteristics; and SW alone.
 TablePoint table_pic(const tblkup& TB, int layer, int zone, double psi);
 double table_sw_only(const tblkup& TB, int layer, int zone, double psi);
+
+// The curves of a table store with the points of each curve side by side,
+// every point its head, saturation and Kr together: in the store the points
+// of one curve lie NSTR*NZONE apart (layer-fastest), so a search there
+// touches a cache line per probe.  The evaluations below give the values of
+// table_pic and table_sw_only bit for bit, and start the search from the
+// segment found at the last evaluation (heads move little between
+// iterations).
+struct TableCurves {
+  int NLKP = 0, NSTR = 0, NZONE = 0;
+  const double* from = nullptr;  // the store's PCAP the copy was made of
+  std::vector<double> PSK;       // curve c = (layer - 1) + (zone - 1) NSTR at 3 NLKP c
+  const double* curve(int layer, int zone) const {
+    return PSK.data() + 3 * static_cast<std::ptrdiff_t>(NLKP) * ((layer - 1) + (zone - 1) * NSTR);
+  }
+};
+
+// TC as the copy of TB's curves: made when TC is not that copy yet (the
+// first evaluation of a run), kept afterwards.
+const TableCurves& table_curves(const tblkup& TB, TableCurves& TC);
+
+// Segment k = (k, k+1) of curve c (n points) at psi <= TABLE_SATURATED, as
+// the search of table_pic finds it: 1 at or below the first point, n - 1 at
+// or above the last, else the largest k with P(k) <= psi.  hint is the
+// segment of the last search (0: none) and becomes this one.
+inline int curve_segment(const double* c, int n, double psi, int& hint) {
+  if (psi <= c[0]) return 1;
+  if (psi >= c[3 * (n - 1)]) return n - 1;
+  const int k = hint;
+  if (k >= 1 && k <= n - 1) {
+    if (c[3 * (k - 1)] <= psi) {
+      if (psi < c[3 * k]) return k;
+      if (k + 1 <= n - 1 && psi < c[3 * (k + 1)]) return hint = k + 1;
+    } else if (k >= 2 && c[3 * (k - 2)] <= psi) {
+      return hint = k - 1;
+    }
+  }
+  int lo = 1, hi = n;
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    if (c[3 * (mid - 1)] <= psi)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return hint = lo;
+}
+
+// SW, dSW/dpsi and Kr of curve c at psi: table_pic's values.
+inline TablePoint curve_pic(const double* c, int n, double psi, int& hint) {
+  TablePoint r;
+  if (psi > TABLE_SATURATED) return r;
+  const int k = curve_segment(c, n, psi, hint);
+  const double* a = c + 3 * (k - 1);
+  const double* b = a + 3;
+  const double h = b[0] - a[0];
+  r.DSW = (b[1] - a[1]) / h;
+  const double dkr = (b[2] - a[2]) / h;
+  if (psi <= c[0]) {
+    r.SW = c[1];
+    r.KR = c[2];
+  } else if (psi >= c[3 * (n - 1)]) {
+    r.SW = c[3 * (n - 1) + 1];
+    r.KR = c[3 * (n - 1) + 2];
+  } else {
+    const double d = psi - a[0];
+    r.SW = a[1] + r.DSW * d;
+    r.KR = a[2] + dkr * d;
+  }
+  return r;
+}
+
+// SW of curve c at psi: table_sw_only's value.
+inline double curve_sw(const double* c, int n, double psi, int& hint) {
+  if (psi > TABLE_SATURATED) return 1.0;
+  if (psi <= c[0]) return c[1];
+  if (psi >= c[3 * (n - 1)]) return c[3 * (n - 1) + 1];
+  const int k = curve_segment(c, n, psi, hint);
+  const double* a = c + 3 * (k - 1);
+  const double* b = a + 3;
+  return a[1] + (b[1] - a[1]) / (b[0] - a[0]) * (psi - a[0]);
+}
 
 // One-curve evaluations (layer, material type, head, [SS, porosity], outputs).
 void interp(const tblkup& TB, int layer, int zone, double psi, double SS, double phi, double& ETA);

@@ -555,6 +555,70 @@ TEST(Characteristics, TablesGoThroughElementMeanHeads) {
   EXPECT_NEAR(p.sc.SWNEW(5), (SWNE(2) + SWNE(3)) / 2, 1e-15);
 }
 
+// Repeated passes, each search starting from the segments of the last one
+// (heads moving within a segment, to a neighbour, far across the table, to
+// saturation and back; the iterate off and on the time-weighted head, the
+// balance's pass between them), give the values of the single-curve
+// routines and their nodal means bit for bit.
+TEST(Characteristics, TablePassesFromTheLastSegmentsGiveTheSingleCurveValues) {
+  Problem p(-1, 6, true);
+  tblkup& t = p.soil.tblkup_rec;
+  const int n = 12;
+  t.NLKP = n;
+  t.PCAP.resize(1, 1, n);
+  t.SATC.resize(1, 1, n);
+  t.KRWC.resize(1, 1, n);
+  for (int k = 1; k <= n; ++k) {
+    t.PCAP(1, 1, k) = -std::pow(1.8, n - k) * 0.01;
+    t.SATC(1, 1, k) = 0.2 + 0.7 * std::pow(static_cast<double>(k) / n, 1.5);
+    t.KRWC(1, 1, k) = std::pow(static_cast<double>(k) / n, 3.0);
+  }
+  const double base[] = {0.05, -0.02, -0.3, -0.9, -2.2, -4.0};
+  const double moves[][2] = {{0.0, 0.0}, {1.0e-4, 0.5}, {-0.03, 1.0}, {0.4, 0.7}, {-5.0, 1.0}, {0.06, 1.0},
+                             {-0.011, 0.5}, {2.0, 1.0}, {-1.0e-3, 1.0}};
+  for (const auto& mv : moves) {
+    SCOPED_TRACE("move " + std::to_string(mv[0]) + " TETAF " + std::to_string(mv[1]));
+    for (int i = 1; i <= 6; ++i) {
+      p.PNEW(i) = base[i - 1] * (1.0 + 0.1 * i * mv[0]) + mv[0];
+      p.PTIMEP(i) = p.PNEW(i) - 0.05 * i;
+      p.PTNEW(i) = mv[1] * p.PNEW(i) + (1.0 - mv[1]) * p.PTIMEP(i);
+    }
+    p.pic(0);
+    RArray1 sw(6), kr(6), eta(6), dsw(6), swn(6), swp(6);
+    for (int e = 1; e <= 3; ++e) {
+      auto mean = [&](const RArray1& a) {
+        return (a(p.TETRA(1, e)) + a(p.TETRA(2, e)) + a(p.TETRA(3, e)) + a(p.TETRA(4, e))) * 0.25;
+      };
+      const TablePoint r = table_pic(t, 1, 1, mean(p.PTNEW));
+      const double eta_e = mean(p.SNODI) * r.SW + mean(p.PNODI) * r.DSW;
+      const double sn = table_sw_only(t, 1, 1, mean(p.PNEW)), sp = table_sw_only(t, 1, 1, mean(p.PTIMEP));
+      EXPECT_EQ(p.sc.SWE(e), r.SW);
+      EXPECT_EQ(p.sc.CKRWE(e), r.KR);
+      EXPECT_EQ(p.sc.ETAE(e), eta_e);
+      EXPECT_EQ(p.sc.work_e1(e), r.DSW);
+      EXPECT_EQ(p.sc.work_e2(e), sn);
+      EXPECT_EQ(p.sc.work_e3(e), sp);
+      for (int j = 1; j <= 4; ++j) {
+        const int nd = p.TETRA(j, e);
+        sw(nd) += r.SW, kr(nd) += r.KR, eta(nd) += eta_e, dsw(nd) += r.DSW, swn(nd) += sn, swp(nd) += sp;
+      }
+    }
+    for (int i = 1; i <= 6; ++i) {
+      const double c = p.TP(i);
+      EXPECT_EQ(p.sc.SW(i), sw(i) / c);
+      EXPECT_EQ(p.sc.CKRW(i), kr(i) / c);
+      EXPECT_EQ(p.sc.ETAI(i), eta(i) / c);
+      EXPECT_EQ(p.sc.ET2(i), dsw(i) / c);
+      EXPECT_EQ(p.sc.SWNEW(i), swn(i) / c);
+      EXPECT_EQ(p.sc.SWP(i), swp(i) / c);
+    }
+    // the balance's saturations at the new heads, as the single-curve routine gives them
+    RArray1 out(6);
+    chsw(6, 3, 1, p.TP, p.TETRA, p.PNEW, p.SNODI, p.PNODI, p.soil, p.VG, p.sc, out);
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(out(i), swn(i) / p.TP(i));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Velocity, output and mass-balance entry points.
 

@@ -187,7 +187,7 @@ namespace {
 // store of several curves (2 layers x 3 zones, so that the points of one
 // curve lie apart in the store): at and between the points, beyond both
 // ends, at the saturation threshold and above it.
-TEST(Tables, PicardEvaluationsAreTheFullOnesOnEveryCurveOfAStore) {
+tblkup six_curves() {
   tblkup t;
   t.NLKP = 7;
   t.PCAP.resize(2, 3, 7);
@@ -201,6 +201,11 @@ TEST(Tables, PicardEvaluationsAreTheFullOnesOnEveryCurveOfAStore) {
         t.SATC(l, z, k) = 0.1 + 0.12 * k + 0.01 * z;
         t.KRWC(l, z, k) = std::pow(0.3, 7 - k) * (1.0 + 0.1 * l);
       }
+  return t;
+}
+
+TEST(Tables, PicardEvaluationsAreTheFullOnesOnEveryCurveOfAStore) {
+  const tblkup t = six_curves();
   for (int l = 1; l <= 2; ++l)
     for (int z = 1; z <= 3; ++z) {
       std::vector<double> heads = {-500.0, -1.0e-14, -1.0e-15, 0.0, 3.0};
@@ -217,6 +222,59 @@ TEST(Tables, PicardEvaluationsAreTheFullOnesOnEveryCurveOfAStore) {
         EXPECT_EQ(table_sw_only(t, l, z, psi), full.SW);
       }
     }
+}
+
+}  // namespace
+}  // namespace quelm
+
+namespace quelm {
+namespace {
+
+// The contiguous copy of the curves gives table_pic's and table_sw_only's
+// values bit for bit whatever segment the search starts from (none, the
+// right one, a neighbour, a far or an out-of-range one), at and between the
+// points, beyond both ends and at saturation, and the start becomes the
+// segment found.
+TEST(Tables, ContiguousCurvesGiveTheStoreValuesFromAnySearchStart) {
+  const tblkup t = six_curves();
+  TableCurves tc;
+  const TableCurves& c = table_curves(t, tc);
+  ASSERT_EQ(&c, &tc);
+  const int n = t.NLKP;
+  for (int l = 1; l <= 2; ++l)
+    for (int z = 1; z <= 3; ++z) {
+      std::vector<double> heads = {-500.0, -1.0e-14, -1.0e-15, 0.0, 3.0};
+      for (int k = 1; k <= n; ++k)
+        for (const double d : {-0.013, -1.0e-13, 0.0, 1.0e-13, 0.013, 0.4}) heads.push_back(t.PCAP(l, z, k) + d);
+      for (const double psi : heads)
+        for (int start = -1; start <= n + 2; ++start) {
+          SCOPED_TRACE("layer " + std::to_string(l) + " zone " + std::to_string(z) + " head " +
+                       std::to_string(psi) + " start " + std::to_string(start));
+          const TablePoint ref = table_pic(t, l, z, psi);
+          int hint = start;
+          const TablePoint got = curve_pic(tc.curve(l, z), n, psi, hint);
+          EXPECT_EQ(got.SW, ref.SW);
+          EXPECT_EQ(got.DSW, ref.DSW);
+          EXPECT_EQ(got.KR, ref.KR);
+          if (psi <= TABLE_SATURATED && psi > t.PCAP(l, z, 1) && psi < t.PCAP(l, z, n)) {
+            ASSERT_GE(hint, 1);
+            ASSERT_LE(hint, n - 1);
+            EXPECT_LE(t.PCAP(l, z, hint), psi);
+            EXPECT_LT(psi, t.PCAP(l, z, hint + 1));
+          }
+          int hint2 = start;
+          EXPECT_EQ(curve_sw(tc.curve(l, z), n, psi, hint2), table_sw_only(t, l, z, psi));
+        }
+    }
+  // another store is copied afresh, the same one is kept
+  const tblkup u = one_curve();
+  table_curves(u, tc);
+  EXPECT_EQ(tc.NLKP, 4);
+  EXPECT_EQ(tc.PSK.size(), 12u);
+  EXPECT_EQ(tc.curve(1, 1)[3], -4.0);
+  const double* kept = tc.PSK.data();
+  table_curves(u, tc);
+  EXPECT_EQ(tc.PSK.data(), kept);
 }
 
 }  // namespace
