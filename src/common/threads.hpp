@@ -59,10 +59,13 @@ inline void parallel_for(int n, F&& body) {
 // block (n <= ORDERED_SUM_BLOCK) is the plain left-to-right sum.
 inline constexpr int ORDERED_SUM_BLOCK = 4096;
 inline constexpr int ORDERED_SUM_MAXBLOCKS = 1024;
+inline int ordered_sum_block(int n) {
+  return std::max(ORDERED_SUM_BLOCK, (n + ORDERED_SUM_MAXBLOCKS - 1) / ORDERED_SUM_MAXBLOCKS);
+}
 template <class F>
 inline double ordered_sum(int n, F&& term) {
   if (n <= 0) return 0.0;
-  const int bs = std::max(ORDERED_SUM_BLOCK, (n + ORDERED_SUM_MAXBLOCKS - 1) / ORDERED_SUM_MAXBLOCKS);
+  const int bs = ordered_sum_block(n);
   const int nb = (n + bs - 1) / bs;
   if (nb == 1) {
     double s = 0.0;
@@ -81,5 +84,25 @@ inline double ordered_sum(int n, F&& term) {
   for (int b = 0; b < nb; ++b) s += part[b];
   return s;
 }
+
+// The sum ordered_sum gives for n terms, added one by one in index order
+// by a serial loop that does other work on the way.
+class OrderedSum {
+ public:
+  explicit OrderedSum(int n) : bs_(ordered_sum_block(n)), left_(bs_) {}
+  void add(double t) {
+    block_ += t;
+    if (--left_ == 0) {
+      total_ += block_;
+      block_ = 0.0;
+      left_ = bs_;
+    }
+  }
+  double value() const { return left_ == bs_ ? total_ : total_ + block_; }
+
+ private:
+  int bs_, left_;
+  double block_ = 0.0, total_ = 0.0;
+};
 
 }  // namespace quelm

@@ -1,5 +1,6 @@
 #include "flow/masbal.hpp"
 
+#include "flow/lower_rows.hpp"
 #include "flow/newton.hpp"
 #include "flow/peat.hpp"
 #include "flow/slopes.hpp"
@@ -31,7 +32,8 @@ void size_nodal_fluxes(NodalFluxes& q, int N, int max_dir) {
 void bkpic(int N, int NNOD, double TETAF, const Pattern& pat, const RArray1& COEF1, const RArray1& PDIFF,
            const RArray1& XT5, const Prescribed& bc, Seepage& sf, AtmosphericState& atm, NodalFluxes& q,
            RArray1& SCR) {
-  symmv(SCR.span(N), PDIFF.span(N), N, pat.TOPOL.span(N + 1), pat.JA.span(pat.NTERM), COEF1.span(pat.NTERM));
+  symmv(SCR.span(N), PDIFF.span(N), N, pat.TOPOL.span(N + 1), pat.JA.span(pat.NTERM), COEF1.span(pat.NTERM),
+        lower_rows(pat));
   for (int i = 1; i <= N; ++i) {
     SCR(i) -= XT5(i);
     q.BKCFLOW_NODE(i) = SCR(i);

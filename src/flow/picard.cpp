@@ -8,6 +8,7 @@
 #include "common/threads.hpp"
 #include "flow/held_rows.hpp"
 #include "flow/iteration_phases.hpp"
+#include "flow/lower_rows.hpp"
 #include "flow/peat.hpp"
 #include "flow/slopes.hpp"
 #include "solvers/symslv.hpp"
@@ -214,7 +215,7 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   const SymslvEnd how =
       symslv(io, ch::listing, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN, sys.NODDIR.span(sys.NUMDIR),
          pat.JA.span(NTERM), pat.TOPOL.span(N + 1), sys.PDIFF.span(N), sys.TNOTI.span(N), sys.COEF1.span(NTERM),
-         sys.COEF2.span(NTERM), sys.SCR.span(5 * N));
+         sys.COEF2.span(NTERM), sys.SCR.span(5 * N), lower_rows(pat));
   clock.stop(SOLVER);
   stats.ITLIN_STEP += ITLIN;
   stats.ITLIN_TOTAL += ITLIN;

@@ -49,6 +49,11 @@ struct Pattern {
   IArray1 JA;     // column of each entry 1..NTERM
   IArray1 IA;     // row of each entry (Newton)
   ElementPositions TETJA;  // (4, 4, NT): 10 per element for the upper pattern, 16 for full rows
+  // Upper pattern: the entries below the diagonal by rows, for the threaded
+  // products (mesh/lower_index.hpp).  Row j (1-based) has the 0-based
+  // positions LPOS(LSTART(j)+1 .. LSTART(j+1)) of the stored entries (i, j),
+  // i < j, in ascending i, and their rows LROW (0-based).
+  IArray1 LSTART, LPOS, LROW;
 };
 
 }  // namespace quelm

@@ -7,6 +7,7 @@
 #include "common/check.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "mesh/lower_index.hpp"
 
 namespace quelm {
 
@@ -189,7 +190,10 @@ inline int find_in_row(const Pattern& pat, int row, int col, int from, int e) {
 
 }  // namespace
 
-void strpic(Channels& io, const Mesh& m, Pattern& pat) { build(io, m, pat, true); }
+void strpic(Channels& io, const Mesh& m, Pattern& pat) {
+  build(io, m, pat, true);
+  build_lower_index(m.N, pat);
+}
 void strnew(Channels& io, const Mesh& m, Pattern& pat) { build(io, m, pat, false); }
 
 void chkpic(Channels& io, int N, const Pattern& pat, int& count, PatternError& ierr) {

@@ -30,6 +30,7 @@
 
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "common/threads.hpp"
 
 namespace quelm {
 
@@ -89,6 +90,39 @@ void sub_matvec(double* __restrict y, const double* __restrict v, int n, const i
   }
 }
 
+// Row i's part of A v from the entries of the rows above it, gathered in
+// ascending row order (as the scatter loops add them) and starting from `s0`.
+inline double lower_part(double s0, int i, const LowerRows& lo, const double* __restrict a,
+                         const double* __restrict v) {
+  const int* pos = lo.pos.data();
+  const int* row = lo.row.data();
+  for (int q = lo.start[static_cast<std::size_t>(i)]; q < lo.start[static_cast<std::size_t>(i) + 1]; ++q)
+    s0 += a[pos[q]] * v[row[q]];
+  return s0;
+}
+
+// Row i's own part: the diagonal and the entries right of it.
+inline double upper_part(int i, const double* __restrict v, const int* __restrict topol, const int* __restrict ja,
+                         const double* __restrict a) {
+  const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+  double s = a[beg] * v[i];
+  for (int k = beg + 1; k < end; ++k) s += a[k] * v[ja[k] - 1];
+  return s;
+}
+
+// sub_matvec on the threads, each row gathering: the same numbers.
+void sub_matvec_rows(double* __restrict y, const double* __restrict v, int n, const int* __restrict topol,
+                     const int* __restrict ja, const double* __restrict a, const LowerRows& lo) {
+  parallel_for(n, [&](int i) {
+    double yi = y[i];
+    const int* pos = lo.pos.data();
+    const int* row = lo.row.data();
+    for (int q = lo.start[static_cast<std::size_t>(i)]; q < lo.start[static_cast<std::size_t>(i) + 1]; ++q)
+      yi -= a[pos[q]] * v[row[q]];
+    y[i] = yi - upper_part(i, v, topol, ja, a);
+  });
+}
+
 // Forward solve U^T w = v in place in y (y = 0 on entry): column-oriented,
 // each solved value pushed into the rows below.
 void forward(double* __restrict y, const double* __restrict v, int n, const int* __restrict topol,
@@ -116,7 +150,7 @@ void backward(double* __restrict y, int n, const int* __restrict topol, const in
 // done, since every earlier row has already pushed its part into it.
 double pass_matvec(double* __restrict q, const double* __restrict p, int n, const int* __restrict topol,
                    const int* __restrict ja, const double* __restrict a) {
-  double pq = 0.0;
+  OrderedSum pq(n);
   for (int i = 0; i < n; ++i) {
     const int beg = topol[i] - 1, end = topol[i + 1] - 1;
     const double pi = p[i];
@@ -128,9 +162,19 @@ double pass_matvec(double* __restrict q, const double* __restrict p, int n, cons
     }
     const double qi = q[i] + s;
     q[i] = qi;
-    pq += pi * qi;
+    pq.add(pi * qi);
   }
-  return pq;
+  return pq.value();
+}
+
+// Pass 1 on the threads, each row gathering its q(i): the same numbers.
+double pass_matvec_rows(double* __restrict q, const double* __restrict p, int n, const int* __restrict topol,
+                        const int* __restrict ja, const double* __restrict a, const LowerRows& lo) {
+  return ordered_sum(n, [&](int i) {
+    const double qi = lower_part(0.0, i, lo, a, p) + upper_part(i, p, topol, ja, a);
+    q[i] = qi;
+    return p[i] * qi;
+  });
 }
 
 // The triangular solves of the iteration are recurrences: the value of row i
@@ -209,20 +253,16 @@ double pass_forward(double* __restrict z, double* __restrict r, double* __restri
 
 // Pass 4: p = z + beta p; returns r.p and clears z.
 double pass_update(double* __restrict p, double* __restrict z, const double* __restrict r, double beta, int n) {
-  double rp = 0.0;
-  for (int i = 0; i < n; ++i) {
+  return ordered_sum(n, [=](int i) {
     const double pi = z[i] + beta * p[i];
     p[i] = pi;
-    rp += r[i] * pi;
     z[i] = 0.0;
-  }
-  return rp;
+    return r[i] * pi;
+  });
 }
 
 double masked_sum2(const double* __restrict v, const double* __restrict w, int n) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += counted(w[i]) ? v[i] * v[i] : 0.0;
-  return s;
+  return ordered_sum(n, [=](int i) { return counted(w[i]) ? v[i] * v[i] : 0.0; });
 }
 
 }  // namespace
@@ -299,12 +339,16 @@ void proddp(std::span<double> y, std::span<const double> v, int N, std::span<con
 }
 
 void symmv(std::span<double> y, std::span<const double> v, int N, std::span<const int> TOPOL,
-           std::span<const int> JA, std::span<const double> COEF1) {
+           std::span<const int> JA, std::span<const double> COEF1, const LowerRows& lower) {
   double* __restrict out = y.data();
   const double* __restrict in = v.data();
   const int* topol = TOPOL.data();
   const int* ja = JA.data();
   const double* a = COEF1.data();
+  if (!lower.empty()) {
+    parallel_for(N, [&](int i) { out[i] = lower_part(0.0, i, lower, a, in) + upper_part(i, in, topol, ja, a); });
+    return;
+  }
   std::fill(out, out + N, 0.0);
   for (int i = 0; i < N; ++i) {
     const int beg = topol[i] - 1, end = topol[i + 1] - 1;
@@ -322,7 +366,7 @@ void symmv(std::span<double> y, std::span<const double> v, int N, std::span<cons
 SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLIN, int ITMXCG, double TOLCG,
                  double RMIN, std::span<const int> NODDIR, std::span<const int> JA, std::span<const int> TOPOL,
                  std::span<double> PDIFF, std::span<const double> TNOTI, std::span<const double> COEF1,
-                 std::span<double> COEF2, std::span<double> SCR) {
+                 std::span<double> COEF2, std::span<double> SCR, const LowerRows& lower) {
   static const Format F_SOLVER("(1X,I4,2(1PE15.6),'  <<SYMMETRIC SOLVER>>')");
 
   const std::size_t n = static_cast<std::size_t>(N > 0 ? N : 0);
@@ -330,6 +374,9 @@ SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLI
   require(PDIFF.size() >= n && TNOTI.size() >= n, "solution or right-hand side shorter than N");
   require(SCR.size() >= 5 * n, "scratch shorter than 5*N");
   require(NUMDIR >= 0 && NODDIR.size() >= static_cast<std::size_t>(NUMDIR), "NODDIR shorter than NUMDIR");
+  require(lower.empty() || (lower.start.size() >= n + 1 && lower.pos.size() >= static_cast<std::size_t>(lower.start[n]) &&
+                            lower.row.size() >= static_cast<std::size_t>(lower.start[n])),
+          "lower rows shorter than their row starts");
 
   incldp(io, unit, JA, TOPOL, COEF1, COEF2, N, NTERM);
 
@@ -362,21 +409,27 @@ SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLI
   ITLIN = 1;
 
   const double beta2 = masked_sum2(b, w, N);
+  const bool rows = !lower.empty();
+  const auto residual = [&](double* y) {
+    if (rows)
+      sub_matvec_rows(y, x, N, topol, ja, a, lower);
+    else
+      sub_matvec(y, x, N, topol, ja, a);
+  };
   std::copy(b, b + n, r);
-  sub_matvec(r, x, N, topol, ja, a);
+  residual(r);
   std::fill(p, p + n, 0.0);
   forward_w(p, r, w, N, topol, ja, u);
   backward_w<false>(p, nullptr, w, N, topol, ja, u);
   std::fill(q, q + n, 0.0);
   std::fill(z, z + n, 0.0);
-  double rp = 0.0;
-  for (std::size_t i = 0; i < n; ++i) rp += r[i] * p[i];
+  double rp = ordered_sum(N, [=](int i) { return r[i] * p[i]; });
 
   const auto scaled = [&](double rho2) { return beta2 > 0.0 ? std::sqrt(rho2 / beta2) : std::sqrt(rho2 / N); };
   double res = 0.0;
   SymslvEnd how;
   for (;;) {
-    const double pq = pass_matvec(q, p, N, topol, ja, a);
+    const double pq = rows ? pass_matvec_rows(q, p, N, topol, ja, a, lower) : pass_matvec(q, p, N, topol, ja, a);
     if (pq == 0.0) {
       // No search direction left (zero residual, or an exact preconditioner):
       // the iterate is returned as it is.
@@ -403,11 +456,10 @@ SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLI
 
   // True residual of the returned x, in block 1, prescribed rows zeroed.
   std::copy(b, b + n, z);
-  sub_matvec(z, x, N, topol, ja, a);
+  residual(z);
   for (std::size_t i = 0; i < n; ++i)
     if (!counted(w[i])) z[i] = 0.0;
-  double rho2t = 0.0;
-  for (std::size_t i = 0; i < n; ++i) rho2t += z[i] * z[i];
+  const double rho2t = ordered_sum(N, [=](int i) { return z[i] * z[i]; });
   const double real = beta2 > RMIN ? std::sqrt(rho2t / beta2) : std::sqrt(rho2t / N);
 
   io.put(unit, F_SOLVER, ITLIN, res, real);

@@ -27,6 +27,19 @@ enum class SymslvEnd : int {
   not_a_number = 3,     // the residual became NaN; ITLIN is raised to ITMXCG
 };
 
+// The stored entries below the diagonal by rows (the mesh builds them with
+// the pattern): row j (0-based) has the 0-based positions
+// pos[start[j] .. start[j+1]-1] of its entries (i, j), i < j, in ascending
+// i, and their rows row[...] (0-based).  Given them, the products and dot
+// products run on the threads, each row gathering its own sum in the order
+// of the serial loop, so that the product is the same to the last bit and
+// the dot products (threads.hpp's ordered_sum) do not depend on the number
+// of threads.  Empty: everything on one thread.
+struct LowerRows {
+  std::span<const int> start, pos, row;
+  bool empty() const { return start.empty(); }
+};
+
 // IC(0) factor U of the matrix COEF1 (M = U^T U), into COEF2 (NTERM values,
 // same positions as COEF1).  A non-positive pivot is reported on channel
 // `unit` and replaced by the previous row's diagonal (row 1: by the square
@@ -45,7 +58,7 @@ void proddp(std::span<double> y, std::span<const double> v, int N, std::span<con
 // y = A v on the symmetric upper storage (each off-diagonal value used for
 // both of its rows).  y and v are separate vectors of N values.
 void symmv(std::span<double> y, std::span<const double> v, int N, std::span<const int> TOPOL,
-           std::span<const int> JA, std::span<const double> COEF1);
+           std::span<const int> JA, std::span<const double> COEF1, const LowerRows& lower = {});
 
 // Solves COEF1 * PDIFF = TNOTI.  Rows NODDIR(1..NUMDIR) are iterated like the
 // others but left out of both residual norms.  ITLIN returns the iterations
@@ -56,6 +69,6 @@ void symmv(std::span<double> y, std::span<const double> v, int N, std::span<cons
 SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLIN, int ITMXCG, double TOLCG,
                  double RMIN, std::span<const int> NODDIR, std::span<const int> JA, std::span<const int> TOPOL,
                  std::span<double> PDIFF, std::span<const double> TNOTI, std::span<const double> COEF1,
-                 std::span<double> COEF2, std::span<double> SCR);
+                 std::span<double> COEF2, std::span<double> SCR, const LowerRows& lower = {});
 
 }  // namespace quelm

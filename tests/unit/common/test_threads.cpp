@@ -31,6 +31,7 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 class ThreadCount : public ::testing::Test {
  protected:
+  void SetUp() override { set_thread_count(1); }  // the program's default, whatever the runtime's
   void TearDown() override { set_thread_count(saved_); }
   int saved_ = thread_count();
 };

@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "common/threads.hpp"
+#include "flow/iteration_phases.hpp"
+#include "flow/lower_rows.hpp"
 #include "flow/velocity.hpp"
+#include "solvers/symslv.hpp"
 #include "test_picard_fixture.hpp"
 
 namespace quelm {
@@ -47,6 +51,7 @@ bool same_bits(const RArray1& a, const RArray1& b, int n) {
 
 class Threads : public ::testing::Test {
  protected:
+  void SetUp() override { set_thread_count(1); }  // the program's default, whatever the runtime's
   void TearDown() override { set_thread_count(saved_); }
   int saved_ = thread_count();
 };
@@ -80,6 +85,40 @@ TEST_F(Threads, NodeGatheredSumsAreTheElementLoopsSumsToTheBit) {
   EXPECT_TRUE(same_bits(v1.UNOD, v2.UNOD, c.N()));
   EXPECT_TRUE(same_bits(v1.VNOD, v2.VNOD, c.N()));
   EXPECT_TRUE(same_bits(v1.WNOD, v2.WNOD, c.N()));
+}
+
+TEST_F(Threads, RowGatheredProductsAndSolvesAreTheSerialOnesToTheBit) {
+  FlowCase c(big_layering());
+  set_up(c);
+  c.picard_once(10.0);  // COEF1: a Picard matrix with its prescribed rows
+  const int N = c.N(), NTERM = c.pat.NTERM;
+  ASSERT_EQ(c.pat.LSTART.size(), N + 1);
+  RArray1 v(N), y1(N), y2(N), x1(N), x2(N), b(N), f1(NTERM), f2(NTERM), s1(5 * N), s2(5 * N);
+  for (int i = 1; i <= N; ++i) {
+    v(i) = std::sin(0.7 * i) * std::exp(std::cos(0.013 * i));
+    b(i) = std::cos(0.29 * i);
+  }
+  set_thread_count(3);
+  symmv(y1.span(), v.span(), N, c.pat.TOPOL.span(), c.pat.JA.span(), c.sys.COEF1.span(), lower_rows(c.pat));
+  symmv(y2.span(), v.span(), N, c.pat.TOPOL.span(), c.pat.JA.span(), c.sys.COEF1.span());
+  EXPECT_TRUE(same_bits(y1, y2, N));
+
+  const std::span<const int> noddir = c.sys.NODDIR.span(c.sys.NUMDIR);
+  ASSERT_GT(c.sys.NUMDIR, 0);
+  int it1 = 0, it2 = 0;
+  const SymslvEnd e1 = symslv(c.io, ch::listing, N, NTERM, c.sys.NUMDIR, it1, 500, 1e-12, iteration_phases::RMIN, noddir,
+                              c.pat.JA.span(), c.pat.TOPOL.span(), x1.span(), b.span(), c.sys.COEF1.span(),
+                              f1.span(), s1.span(), lower_rows(c.pat));
+  set_thread_count(1);
+  const SymslvEnd e2 = symslv(c.io, ch::listing, N, NTERM, c.sys.NUMDIR, it2, 500, 1e-12, iteration_phases::RMIN, noddir,
+                              c.pat.JA.span(), c.pat.TOPOL.span(), x2.span(), b.span(), c.sys.COEF1.span(),
+                              f2.span(), s2.span());
+  EXPECT_EQ(e1, SymslvEnd::converged);
+  EXPECT_EQ(e1, e2);
+  EXPECT_GT(it1, 5);
+  EXPECT_EQ(it1, it2);
+  EXPECT_TRUE(same_bits(x1, x2, N));
+  EXPECT_TRUE(same_bits(s1, s2, 5 * N));  // the true residual and the iteration vectors too
 }
 
 TEST_F(Threads, PicardIterationsAndStepsAreTheSameOnOneAndThreeThreads) {
