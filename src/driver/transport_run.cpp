@@ -256,6 +256,7 @@ void transport_stage(Channels& io, RunState& s) {
   x.NQ = s.pr.NQ;
   x.NEUNOD = &s.pr.NEUNOD;
   x.NEUVAL = &s.pr.NEUVAL;
+  x.ATMPOT = &s.atm.ATMPOT;
   transpmb(m.NNOD, x, s.atm.IFATM, s.atm.ATMACT, t.CNNEW, DELTAT, b);
   write_solute_record(io, s.rc.NSTEP, DELTAT, s.rc.TIME, t.NADV, b);
 }

@@ -79,10 +79,8 @@ void water_sinks(const Mesh& m, const Faces& f, const RArray1& PHI, const RArray
   const RArray1& pot = *in.ATMPOT;
   const RArray1& act = *in.ATMACT;
   const RArray1& are = *in.ARENOD;
-  auto evaporates = [&](int n) {
-    const int s = ifatm(n);
-    return (s == ATM_FLUX || s == ATM_HEAD) && pot(n) < 0.0 && act(n) < 0.0 && are(n) > 0.0;
-  };
+  static_assert(ATM_FLUX == 0 && ATM_HEAD == 1);
+  auto evaporating = [&](int n) { return evaporates(ifatm(n), pot(n), act(n)) && are(n) > 0.0; };
   for (int k = 1; k <= f.NFACE; ++k) {
     if (f.PLIST(2, k) != 0 || f.SURFACE_FACE(k) == 0 || f.FACES_FACETYPE(k) != 2) continue;
     // The face takes the atmospheric nodes' rates per unit plan area over
@@ -90,7 +88,7 @@ void water_sinks(const Mesh& m, const Faces& f, const RArray1& PHI, const RArray
     double e = 0.0;
     for (int i = 1; i <= 3; ++i) {
       const int n = f.ISIDE(i, k);
-      if (evaporates(n)) e += act(n) / are(n);
+      if (evaporating(n)) e += act(n) / are(n);
     }
     if (e == 0.0) continue;
     const double out = -e / 3.0 * f.PLANAREA(k);

@@ -66,6 +66,14 @@ void size_flux_balance(const Mesh& m, const Faces& f, FluxBalance& b);
 // surface: the part of a surface face's outflow that comes from nodes that
 // evaporate (potential flux negative, not ponded, actual flux out).  That
 // part is taken off the face's VN.  QTRANIE may be null (no uptake).
+// A surface node whose outflow is evaporation: water alone leaves it.  Its
+// potential flux is an evaporative demand and its actual flux leaves the
+// soil, and it is not ponded (the water a ponded node exfiltrates enters
+// the pond with its solute).
+inline bool evaporates(int ifatm, double atmpot, double atmact) {
+  return (ifatm == 0 || ifatm == 1) && atmpot < 0.0 && atmact < 0.0;
+}
+
 struct SinkInput {
   const RArray1* QTRANIE = nullptr;  // 1..N
   const IArray1* IFATM = nullptr;    // 1..NNOD

@@ -76,7 +76,8 @@ void transpmb(int NNOD, const NodalExchange& x, const IArray1& IFATM, const RArr
   for (int k = 1; k <= x.NDIR; ++k) add((*x.QPNEW)(k) * CNNEW((*x.DIRNOD)(k)) * DELTAT);
   for (int k = 1; k <= x.NQ; ++k) add((*x.NEUVAL)(k) * CNNEW((*x.NEUNOD)(k)) * DELTAT);
   for (int i = 1; i <= NNOD; ++i)
-    if (IFATM(i) != -1) add(ATMACT(i) * CNNEW(i) * DELTAT);
+    if (IFATM(i) != -1 && !(x.ATMPOT != nullptr && evaporates(IFATM(i), (*x.ATMPOT)(i), ATMACT(i))))
+      add(ATMACT(i) * CNNEW(i) * DELTAT);
   b.MOUT_STEP += b.SEEPOUT;
   b.MINTOT += b.MIN_STEP;
   b.MASSOUTTOT += b.MOUT_STEP;

@@ -247,7 +247,8 @@ double surface_mass(int NNOD, double DELTAT, const SurfaceNodeState& s, const RA
 
 // The nodal boundary exchange of the step (prescribed-head, prescribed-flux
 // and atmospheric nodes, then the seepage outflow SEEPOUT), into the step
-// and run nodal accumulators.
+// and run nodal accumulators.  Evaporation takes no solute: an evaporating
+// surface node (see evaporates) adds nothing.
 struct NodalExchange {
   int NDIR = 0;
   const IArray1* DIRNOD = nullptr;
@@ -255,6 +256,7 @@ struct NodalExchange {
   int NQ = 0;
   const IArray1* NEUNOD = nullptr;
   const RArray1* NEUVAL = nullptr;
+  const RArray1* ATMPOT = nullptr;  // 1..NNOD: with it, evaporating surface nodes exchange no solute
 };
 void transpmb(int NNOD, const NodalExchange& x, const IArray1& IFATM, const RArray1& ATMACT, const RArray1& CNNEW,
               double DELTAT, SoluteBalance& b);

@@ -72,6 +72,7 @@ class ObVerticalMlg : public CaseRun<"tests/cases/solute_column/ob_vertical_mlg"
 class ObVerticalUpwind : public CaseRun<"tests/cases/solute_column/ob_vertical_upwind"> {};
 class ObVerticalSorbing : public CaseRun<"tests/cases/solute_column/ob_vertical_sorbing"> {};
 class Draining : public CaseRun<"tests/cases/solute_column/draining"> {};
+class Evaporating : public CaseRun<"tests/cases/solute_column/evaporating"> {};
 class FlushIadv1 : public CaseRun<"tests/cases/solute_column/flush_iadv1"> {};
 class ObHorizontal : public CaseRun<"tests/cases/solute_column/ob_horizontal"> {};
 class DiffusionDt2 : public CaseRun<"tests/cases/solute_column/diffusion_dt2"> {};
@@ -124,6 +125,43 @@ TEST_F(Draining, UniformConcentrationStaysAsTheColumnDrains) {
   for (const Snapshot& s : snaps)
     for (const auto& r : s.rows) EXPECT_NEAR(r[5], 1.0, 1.5e-6) << "t = " << s.TIME << " z = " << r[0];
   EXPECT_LT(snaps.back().rows.front()[2], 0.7 * snaps.front().rows.front()[2]);  // SW at the top
+}
+
+// The column of the draining case, closed at the base, under evaporation:
+// the water leaves through the soil surface and its solute stays behind.
+// No solute crosses a face or a node, the stored solute keeps its initial
+// mass, the mean concentration is the initial water over the water left,
+// and the solute gathers at the top.
+TEST_F(Evaporating, WaterGoesAndTheSoluteStays) {
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
+  const std::string solbal = dir_->read("solbal.txt");
+  const auto sol = series_rows(solbal);
+  const auto bal = series_rows(dir_->read("balance.txt"));
+  ASSERT_EQ(sol.size(), bal.size());
+  ASSERT_GT(sol.size(), 20u);
+  const double m0 = sol.front()[4] - sol.front()[5];
+  for (std::size_t k = 0; k < sol.size(); ++k) {
+    const auto& r = sol[k];
+    EXPECT_LT(bal[k][11], 0.0) << "step " << r[0];  // water leaves
+    EXPECT_EQ(r[6], 0.0);
+    EXPECT_LE(std::fabs(r[8]), 1e-15) << "step " << r[0];   // no solute through a face
+    EXPECT_LE(std::fabs(r[9]), 1e-15) << "step " << r[0];   // nor at a node
+    EXPECT_NEAR(r[4], m0, 1e-12) << "step " << r[0];
+    EXPECT_LE(std::fabs(r[12]), 1e-12 * r[4]) << "step " << r[0];
+  }
+  const double w0 = initial_volume(dir_->read("balance.txt"));
+  const double lost = -bal.back()[12];  // CUM.VOUT
+  EXPECT_NEAR(lost, 0.05, 1e-4);        // 5 mm/d for 10 d over 1 m^2
+  // the zone series: the same solute in less water
+  const auto zone = series_rows(dir_->read("solzone.txt"));
+  ASSERT_FALSE(zone.empty());
+  const auto& z = zone.back();  // TIME, water, dissolved, sorbed
+  EXPECT_NEAR(z[2], m0, 1e-7);
+  EXPECT_NEAR(z[1], w0 - lost, 1e-6);
+  EXPECT_NEAR(z[2] / z[1], w0 / (w0 - lost), 1e-6);
+  const Snapshot last = last_snapshot(dir_->read("profile.txt"));
+  EXPECT_GT(last.rows.front()[5], 4.0);  // gathered at the top
+  for (const auto& r : last.rows) EXPECT_GE(r[5], 1.0 - 1e-6) << "z = " << r[0];
 }
 
 // One stage with the limiter and steps of 0.1 d at CFLMAX 1: the sub-steps

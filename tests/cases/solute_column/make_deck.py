@@ -18,6 +18,9 @@ Units m and d.
                      finer one (Ks 0.05, porosity 0.35), nearly saturated at
                      the start, free drainage through the base, the water at
                      c = 1, advection alone, 20 d.
+  evaporating        the draining column with a closed base under an
+                     evaporation of 5 mm/d for 10 d: the water goes, the
+                     solute stays.
   flush_iadv1        ob_vertical_mlg with one stage (IADV 1) and steps of
                      0.1 d, run to 16 d (4 m of travel): flushed to c = 1.
   diffusion_*        a still, hydrostatic column (the base held at its
@@ -116,10 +119,13 @@ def common(out):
 
 
 def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tmax=4.0, tprint=(2.0, 4.0), kd=0.0,
-             decay=0.0, draining=False):
+             decay=0.0, draining=False, evaporating=False):
     out = os.path.join(HERE, name)
     common(out)
-    if draining:
+    if evaporating:
+        write(out, "atm", "1 1                        HSPATM (one rate for all nodes) IATMIN (step-wise)\n"
+              "0.0                        block time\n-0.005                     evaporation, 5 mm/d\n")
+    if draining or evaporating:
         write(out, "parm", parm(dt, tmax, tprint, 0, 0, dtmin=1.0e-4, dtmax=1.0, dtmagm=1.3))
     else:
         write(out, "parm", parm(dt, tmax, tprint, 0, 0))
@@ -136,9 +142,15 @@ def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tm
 0.0 1.0                    X Y
 1                          vegetation type
 """)
-    write(out, "soil", soil(nstr, lower="0.05 0.05 0.05 0.0 0.35 2.0 0.05 -0.5" if draining else None))
+    layered = draining or evaporating
+    write(out, "soil", soil(nstr, lower="0.05 0.05 0.05 0.0 0.35 2.0 0.05 -0.5" if layered else None))
     base = [nstr * 4 + k for k in range(1, 5)]
-    if draining:
+    if evaporating:
+        write(out, "ic", "0 0\n-0.01                      nearly saturated\n")
+        write(out, "dir", "0.0\n0 0\n")
+        write(out, "cini", "0\n1.0                        the water at c = 1\n")
+        write(out, "cdir", "0.0\n0 0\n")
+    elif draining:
         write(out, "ic", "0 0\n-0.01                      nearly saturated\n")
         write(out, "dir", "0.0\n0 0\n")
         write(out, "neu", "0.0\n-1 0                       free drainage through the base\n")
@@ -152,7 +164,7 @@ def vertical(name, nstr, dt, iadv, irec, istenc, alphal, diffus, still=False, tm
         write(out, "ic", "0 0\n1.0                        saturated, the steady head\n")
         nodes = " ".join(str(n) for n in [1, 2, 3, 4] + base)
         write(out, "dir", f"0.0\n0 8\n{nodes}\n8*1.0          head 1: a unit gradient\n")
-    if not draining:
+    if not layered:
         write(out, "cdir", "0.0\n0 4\n1 2 3 4\n4*1.0              the top nodes at c = 1\n")
     write(out, "tpar", tpar(nstr, iadv, irec, istenc, alphal, diffus, kd=kd, decay=decay))
 
@@ -190,6 +202,7 @@ if __name__ == "__main__":
     horizontal("ob_horizontal", 200, 0.02, 4, 3, 0, 0.01)
     vertical("ob_vertical_sorbing", 200, 0.02, 4, 3, 0, 0.01, 0.0, kd=0.1)
     vertical("draining", 20, 0.002, 4, 3, 0, 0.0, 0.0, tmax=20.0, tprint=(5.0, 20.0), draining=True)
+    vertical("evaporating", 20, 0.002, 4, 3, 0, 0.0, 0.0, tmax=10.0, tprint=(5.0, 10.0), evaporating=True)
     vertical("flush_iadv1", 200, 0.1, 1, 3, 0, 0.01, 0.0, tmax=16.0, tprint=(16.0,))
     vertical("diffusion_dt1", 200, 0.1, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
     vertical("diffusion_dt2", 200, 0.05, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
