@@ -129,7 +129,8 @@ Problem& problem() {
 void BM_Asspic(benchmark::State& st) {
   Problem& s = problem();
   for (auto _ : st) {
-    asspic(s.m, s.g, s.pat, s.soil, s.sc, s.mat.PEL, s.sys.LMASS, s.sys.COEF1, s.sys.COEF2, s.sys.COEF4);
+    asspic(s.m, s.g, s.pat, s.soil, s.sc, s.mat.PEL, s.sys.LMASS, s.sys.COEF1, s.sys.COEF2, s.sys.COEF4, s.sys.MED,
+           s.sys.MPD);
     benchmark::DoNotOptimize(s.sys.COEF1.data());
   }
   st.counters["NT"] = s.m.NT;

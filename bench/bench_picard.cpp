@@ -9,7 +9,7 @@
 //
 // Reported, each on its own:
 //   BM_Characteristics   picuns (nodal and element soil characteristics)
-//   BM_ZeroMatrices      zeroing COEF1, COEF2, COEF4, COEF5
+//   BM_ZeroMatrices      zeroing COEF1 and the nodal storage MED, MPD (lumped mass)
 //   BM_LocalAssembly     asspic (element loop through TETJA)
 //   BM_Residual          rhspic
 //   BM_GlobalLhs         cfmatp
@@ -115,13 +115,17 @@ struct Problem : bench::BenchRun {
   }
   void zero() {
     init0r(pat.NTERM, sys.COEF1);
-    init0r(pat.NTERM, sys.COEF2);
-    init0r(pat.NTERM, sys.COEF4);
-    init0r(pat.NTERM, sys.COEF5);
+    init0r(m.N, sys.MED);
+    init0r(m.N, sys.MPD);
   }
-  void local() { asspic(m, g, pat, soil, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4); }
-  void residual() { rhspic(m.N, DELTAT, pat, sys.COEF1, sys.COEF2, sys.COEF4, h, sc, sys.TNOTI); }
-  void lhs() { cfmatp(m.N, pat.NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.ET2, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1); }
+  void local() {
+    asspic(m, g, pat, soil, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD);
+  }
+  void residual() { rhspic(m.N, DELTAT, pat, true, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, h, sc, sys.TNOTI); }
+  void lhs() {
+    cfmatp(m.N, pat.NTERM, p.TETAF, DELTAT, pat.TOPOL, true, sc.ET2, sys.COEF2, sys.MED, sys.MPD, sys.COEF5,
+           sys.COEF1);
+  }
   void boundary() {
     rhsgrv(m, g, soil, sc.CKRWE, sys.TNOTI);
     vcopyr(m.N, sys.XT5, sys.TNOTI);

@@ -1,5 +1,6 @@
 #include "flow/picard.hpp"
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -28,8 +29,12 @@ void size_heads(Heads& h, int N) {
 void size_flow_system(FlowSystem& sys, int N, int NNOD, int NTERM, int max_fixed, int LUMP) {
   sys.COEF1.resize(NTERM);
   sys.COEF2.resize(NTERM);
-  sys.COEF4.resize(NTERM);
-  sys.COEF5.resize(NTERM);
+  // Lumped storage lives in MED and MPD; only the consistent mass needs its
+  // porosity matrix on the pattern.
+  if (LUMP == 0) sys.COEF4.resize(NTERM);
+  sys.COEF5.resize(N);
+  sys.MED.resize(N);
+  sys.MPD.resize(N);
   sys.TNOTI.resize(N);
   sys.XT5.resize(N);
   sys.PDIFF.resize(N);
@@ -51,44 +56,125 @@ void locmas(int LUMP, RArray2& LMASS) {
     for (int k = 1; k <= 4; ++k) LMASS(j, k) = j == k ? diag : off;
 }
 
-void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
-            const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4) {
+bool lumped_mass(const RArray2& LMASS) {
+  for (int j = 1; j <= 4; ++j)
+    for (int k = 1; k <= 4; ++k)
+      if (j != k && LMASS(j, k) != 0.0) return false;
+  return true;
+}
+
+namespace {
+
+// The element loop of asspic.  The stiffness is formed from the basis
+// coefficients of the element as it is added (reading them costs about what
+// reading a stored element matrix would, and nothing is kept per element).
+// LUMPED: the storage goes to the node diagonals MED and MPD only; otherwise
+// the consistent matrices COEF2 and COEF4 get every pair and MED, MPD their
+// diagonals.
+template <bool LUMPED>
+void element_loop(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
+                  const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4,
+                  RArray1& MED, RArray1& MPD) {
   const int per_layer = 3 * m.NTRI;
   double* c1 = COEF1.data();
-  double* c2 = COEF2.data();
-  double* c4 = COEF4.data();
+  double* c2 = LUMPED ? nullptr : COEF2.data();
+  double* c4 = LUMPED ? nullptr : COEF4.data();
+  double* med = MED.data();
+  double* mpd = MPD.data();
   double lm[4][4];
   for (int j = 0; j < 4; ++j)
     for (int k = 0; k < 4; ++k) lm[j][k] = LMASS(j + 1, k + 1);
-  for (int e = 1; e <= m.NT; ++e) {
-    const int layer = (e - 1) / per_layer + 1;
-    const int zone = m.TETRA(5, e);
-    const double vr = g.VOLUR(e) * sc.CKRWE(e);
+  const double* volu = g.VOLU.data();
+  const double* volur = g.VOLUR.data();
+  const double* ckrwe = sc.CKRWE.data();
+  const double* et1e = sc.ET1E.data();
+  const double* pel = PEL.data();
+  if (m.NT < 1) return;
+  const int* tetra = m.TETRA.data();
+  const int ts = m.TETRA.size1(), gs = g.BI.size1();
+  const double *bi = g.BI.data(), *ci = g.CI.data(), *di = g.DI.data();
+  const int* pos = pat.TETJA.element(1);  // 10 positions per element, the upper triangle row by row
+  for (int e = 0, layer = 1, next_layer = per_layer; e < m.NT; ++e, pos += 10) {
+    if (e == next_layer) {
+      ++layer;
+      next_layer += per_layer;
+    }
+    const int* t = tetra + static_cast<std::ptrdiff_t>(ts) * e;
+    const int zone = t[4];
+    const double vr = volur[e] * ckrwe[e];
     const double kx = soil.PERMX(layer, zone) * vr, ky = soil.PERMY(layer, zone) * vr,
                  kz = soil.PERMZ(layer, zone) * vr;
-    const double et1v = sc.ET1E(e) * g.VOLU(e), pelv = PEL(e) * g.VOLU(e);
-    const std::span<const double> b = g.BI.column(e), c = g.CI.column(e), d = g.DI.column(e);
+    const double et1v = et1e[e] * volu[e], pelv = pel[e] * volu[e];
+    // Local copies: the stores into the matrix below cannot alias them.
+    double b[4], c[4], d[4], kb[4], kc[4], kd[4];
     for (int j = 0; j < 4; ++j) {
-      for (int k = j; k < 4; ++k) {
-        const int p = pat.TETJA(j + 1, k + 1, e) - 1;
-        c1[p] += kx * b[j] * b[k] + ky * c[j] * c[k] + kz * d[j] * d[k];
-        c2[p] += et1v * lm[j][k];
-        c4[p] += pelv * lm[j][k];
-      }
+      const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(gs) * e + j;
+      b[j] = bi[q];
+      c[j] = ci[q];
+      d[j] = di[q];
+      kb[j] = kx * b[j];
+      kc[j] = ky * c[j];
+      kd[j] = kz * d[j];
+    }
+    double v[10];
+    for (int j = 0, s = 0; j < 4; ++j)
+      for (int k = j; k < 4; ++k, ++s) v[s] = kb[j] * b[k] + kc[j] * c[k] + kd[j] * d[k];
+    for (int s = 0; s < 10; ++s) c1[pos[s] - 1] += v[s];
+    for (int j = 0; j < 4; ++j) {
+      const int node = t[j] - 1;
+      med[node] += et1v * lm[j][j];
+      mpd[node] += pelv * lm[j][j];
+    }
+    if constexpr (!LUMPED) {
+      for (int j = 0, s = 0; j < 4; ++j)
+        for (int k = j; k < 4; ++k, ++s) {
+          c2[pos[s] - 1] += et1v * lm[j][k];
+          c4[pos[s] - 1] += pelv * lm[j][k];
+        }
     }
   }
 }
 
-void rhspic(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, const RArray1& COEF2,
-            const RArray1& COEF4, const Heads& h, const SoilChar& sc, RArray1& TNOTI) {
+}  // namespace
+
+void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
+            const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
+            RArray1& MPD) {
+  if (lumped_mass(LMASS))
+    element_loop<true>(m, g, pat, soil, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD);
+  else
+    element_loop<false>(m, g, pat, soil, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD);
+}
+
+void rhspic(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF1, const RArray1& COEF2,
+            const RArray1& COEF4, const RArray1& MED, const RArray1& MPD, const Heads& h, const SoilChar& sc,
+            RArray1& TNOTI) {
   const double rdt = 1.0 / DELTAT;
   const int* topol = pat.TOPOL.data();
   const int* ja = pat.JA.data();
-  const double *k = COEF1.data(), *me = COEF2.data(), *mp = COEF4.data();
+  const double* k = COEF1.data();
   const double *pt = h.PTNEW.data(), *pn = h.PNEW.data(), *pp = h.PTIMEP.data();
   const double *sn = sc.SWNEW.data(), *sp = sc.SWP.data();
   double* t = TNOTI.data();
   for (int i = 0; i < N; ++i) t[i] = 0.0;
+  if (lumped) {
+    // Diagonal storage: only the stiffness couples the rows.
+    const double *me = MED.data(), *mp = MPD.data();
+    for (int i = 0; i < N; ++i) {
+      const double dpi = (pn[i] - pp[i]) * rdt, dsi = (sn[i] - sp[i]) * rdt;
+      const int d = topol[i] - 1;
+      double row = k[d] * pt[i] + me[i] * dpi + mp[i] * dsi;
+      const double pti = pt[i];
+      for (int q = d + 1; q < topol[i + 1] - 1; ++q) {
+        const int j = ja[q] - 1;
+        row += k[q] * pt[j];
+        t[j] -= k[q] * pti;
+      }
+      t[i] -= row;
+    }
+    return;
+  }
+  const double *me = COEF2.data(), *mp = COEF4.data();
   // Each stored position (i, j), j > i, acts on row i with column j and on
   // row j with column i; the storage terms carry 1/DELTAT.
   for (int i = 0; i < N; ++i) {
@@ -104,13 +190,28 @@ void rhspic(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, cons
   }
 }
 
-void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL, const RArray1& ET2,
-            const RArray1& COEF2, const RArray1& COEF4, RArray1& COEF5, RArray1& COEF1) {
-  for (int i = 1; i <= N; ++i) COEF5(TOPOL(i)) = COEF4(TOPOL(i)) * ET2(i);
+void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL, bool lumped, const RArray1& ET2,
+            const RArray1& COEF2, const RArray1& MED, const RArray1& MPD, RArray1& COEF5, RArray1& COEF1) {
   const double rdt = 1.0 / DELTAT;
   double* c1 = COEF1.data();
-  const double *c2 = COEF2.data(), *c5 = COEF5.data();
-  for (int p = 0; p < NTERM; ++p) c1[p] = TETAF * c1[p] + c2[p] * rdt + c5[p] * rdt;
+  double* c5 = COEF5.data();
+  const int* topol = TOPOL.data();
+  const double *et2 = ET2.data(), *mpd = MPD.data();
+  for (int i = 0; i < N; ++i) c5[i] = mpd[i] * et2[i];
+  if (lumped) {
+    // Off the diagonal A is TETAF*K: nothing to do when TETAF is 1.
+    if (TETAF != 1.0)
+      for (int p = 0; p < NTERM; ++p) c1[p] *= TETAF;
+    const double* med = MED.data();
+    for (int i = 0; i < N; ++i) {
+      const int d = topol[i] - 1;
+      c1[d] = c1[d] + med[i] * rdt + c5[i] * rdt;
+    }
+    return;
+  }
+  const double* c2 = COEF2.data();
+  for (int p = 0; p < NTERM; ++p) c1[p] = TETAF * c1[p] + c2[p] * rdt;
+  for (int i = 0; i < N; ++i) c1[topol[i] - 1] += c5[i] * rdt;
 }
 
 void rhsgrv(const Mesh& m, const Geometry& g, const SoilInput& soil, const RArray1& CKRWE, RArray1& TNOTI) {
@@ -173,19 +274,23 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
            VG, sc, mat.PEL);
   clock.stop(CHARACTERISTICS);
 
+  const bool lumped = lumped_mass(sys.LMASS);
   clock.start();
   init0r(NTERM, sys.COEF1);
-  init0r(NTERM, sys.COEF2);
-  init0r(NTERM, sys.COEF4);
-  init0r(NTERM, sys.COEF5);
+  init0r(N, sys.MED);
+  init0r(N, sys.MPD);
+  if (!lumped) {
+    init0r(NTERM, sys.COEF2);
+    init0r(NTERM, sys.COEF4);
+  }
   clock.stop(MATRIX_INIT);
 
   clock.start();
-  asspic(m, g, pat, soil, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4);
+  asspic(m, g, pat, soil, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD);
   clock.stop(LOCAL_ASSEMBLY);
 
   clock.start();
-  rhspic(N, DELTAT, pat, sys.COEF1, sys.COEF2, sys.COEF4, h, sc, sys.TNOTI);
+  rhspic(N, DELTAT, pat, lumped, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, h, sc, sys.TNOTI);
   clock.stop(RHS);
 
   clock.start();
@@ -198,8 +303,8 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
     peat_matrix_slopes(m, soil, mat, sc);
   else
     matrix_slopes(N, tables, tables || (soil.IVGHU != -1 && p.KSLOPE != 0), sc.ET2, sc.SWUPD);
-  cfmatp(N, NTERM, p.TETAF, DELTAT, pat.TOPOL, sc.SWUPD, sys.COEF2, sys.COEF4, sys.COEF5, sys.COEF1);
-  if (tables) tabjac(m, pat, soil.tblkup_rec, h.PTNEW, p.LUMP, DELTAT, sys.COEF4, sc.work_e1, sc.SWUPDE, sys.COEF5, sys.COEF1);
+  cfmatp(N, NTERM, p.TETAF, DELTAT, pat.TOPOL, lumped, sc.SWUPD, sys.COEF2, sys.MED, sys.MPD, sys.COEF5, sys.COEF1);
+  if (tables) tabjac(m, pat, soil.tblkup_rec, h.PTNEW, p.LUMP, DELTAT, sys.MPD, sc.work_e1, sc.SWUPDE, sys.COEF1);
   forget_chords(sc.SWUPD);  // consumed: a matrix without a measured update next has none
   clock.stop(GLOBAL_LHS);
 

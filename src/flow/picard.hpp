@@ -48,10 +48,13 @@ void size_heads(Heads& h, int N);
 struct FlowSystem {
   // NTERM values on the symmetric pattern
   RArray1 COEF1;  // stiffness K, then the system matrix A
-  RArray1 COEF2;  // elastic storage matrix Me; the solver's factor after the solve
-  RArray1 COEF4;  // porosity-weighted mass matrix
-  RArray1 COEF5;  // diagonal slope term: COEF4 diagonal * ET2
+  RArray1 COEF2;  // consistent mass (LUMP = 0): elastic storage matrix Me; the solver's factor after the solve
+  RArray1 COEF4;  // consistent mass (LUMP = 0): porosity-weighted mass matrix (empty when lumped)
   RArray1 COEF3;  // Newton: the derivative correction D, then the solvers' work copy (sized only under Newton)
+  // per node 1..N: the diagonals of the storage, the whole of it when lumped
+  RArray1 MED;    // elastic storage Me(i, i)
+  RArray1 MPD;    // porosity-weighted mass Mphi(i, i)
+  RArray1 COEF5;  // diagonal slope term: MPD * ET2
   // per node 1..N
   RArray1 TNOTI;    // right-hand side (the residual of the current iterate)
   RArray1 XT5;      // TNOTI before the boundary conditions, for the flux back-calculation
@@ -72,7 +75,7 @@ struct FlowSystem {
 // Sizes every array of sys for N nodes below NNOD surface nodes on a pattern
 // of NTERM positions.  max_fixed bounds the Dirichlet entries plus the
 // seepage-face nodes of one system (NODDIR holds max_fixed + NNOD rows).
-// LMASS is built from LUMP.
+// LMASS is built from LUMP; COEF4 is sized only for the consistent mass.
 void size_flow_system(FlowSystem& sys, int N, int NNOD, int NTERM, int max_fixed, int LUMP);
 
 // Local mass matrix of a linear tetrahedron divided by its volume: lumped
@@ -80,27 +83,36 @@ void size_flow_system(FlowSystem& sys, int N, int NNOD, int NTERM, int max_fixed
 // on the diagonal and 0.05 elsewhere.  LMASS is sized (4, 4).
 void locmas(int LUMP, RArray2& LMASS);
 
+// True when LMASS has nothing off its diagonal (LUMP != 0).
+bool lumped_mass(const RArray2& LMASS);
+
 // Element loop: for every tetrahedron e and local pair j <= k at position
 // TETJA(j, k, e)
 //   COEF1 += VOLUR*CKRWE*(Kx BIj BIk + Ky CIj CIk + Kz DIj DIk)
-//   COEF2 += ET1E*VOLU*LMASS(j, k)
-//   COEF4 += PEL*VOLU*LMASS(j, k)
-// with Kx, Ky, Kz the PERMX, PERMY, PERMZ of the element's (layer, zone).
-// The three arrays must be zero on entry (they are accumulated).
+// with Kx, Ky, Kz the PERMX, PERMY, PERMZ of the element's (layer, zone); and
+// for every local node j (node n)
+//   MED(n) += ET1E*VOLU*LMASS(j, j),  MPD(n) += PEL*VOLU*LMASS(j, j).
+// With a consistent LMASS also, at every pair,
+//   COEF2 += ET1E*VOLU*LMASS(j, k),   COEF4 += PEL*VOLU*LMASS(j, k);
+// a lumped LMASS leaves COEF2 and COEF4 alone (they may be empty).
+// The arrays written must be zero on entry (they are accumulated).
 void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
-            const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4);
+            const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
+            RArray1& MPD);
 
 // Residual of the current iterate with the stored symmetric matrices applied
 // to both triangles (COEF1 still the stiffness K):
 //   TNOTI = -[K PTNEW + Me (PNEW - PTIMEP)/DELTAT + Mphi (SWNEW - SWP)/DELTAT]
-void rhspic(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, const RArray1& COEF2,
-            const RArray1& COEF4, const Heads& h, const SoilChar& sc, RArray1& TNOTI);
+// with Me, Mphi the diagonals MED, MPD when lumped, else COEF2, COEF4.
+void rhspic(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF1, const RArray1& COEF2,
+            const RArray1& COEF4, const RArray1& MED, const RArray1& MPD, const Heads& h, const SoilChar& sc,
+            RArray1& TNOTI);
 
-// System matrix: COEF5 := COEF4 diagonal * ET2 (diagonal only, whatever the
-// lumping), then COEF1 := TETAF*COEF1 + (COEF2 + COEF5)/DELTAT at every
-// position.
-void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL, const RArray1& ET2,
-            const RArray1& COEF2, const RArray1& COEF4, RArray1& COEF5, RArray1& COEF1);
+// System matrix: COEF5 := MPD * ET2 per node (the slope term is diagonal
+// whatever the lumping), then A := TETAF*K + (Me + diag(COEF5))/DELTAT in
+// COEF1, Me being MED when lumped and COEF2 otherwise.
+void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL, bool lumped, const RArray1& ET2,
+            const RArray1& COEF2, const RArray1& MED, const RArray1& MPD, RArray1& COEF5, RArray1& COEF1);
 
 // Gravity: TNOTI(node j) -= Kz*CKRWE*DI(j)*IVOL for every element and local node.
 void rhsgrv(const Mesh& m, const Geometry& g, const SoilInput& soil, const RArray1& CKRWE, RArray1& TNOTI);
@@ -124,7 +136,8 @@ void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage&
             Heads& h, FlowSystem& sys);
 
 // One Picard iteration (steps timed into stats.CPUVEC): characteristics
-// (picuns, or peatch with peat deformation) [1]; zeroing of COEF1, COEF2, COEF4, COEF5 [2]; asspic [3]; rhspic
+// (picuns, or peatch with peat deformation) [1]; zeroing of COEF1, MED, MPD
+// (and COEF2, COEF4 with the consistent mass) [2]; asspic [3]; rhspic
 // [4]; cfmatp [5]; rhsgrv, the nudging source (nudpic at TIME, with nud), the
 // copy TNOTI -> XT5 and bcpic [6]; symslv [7];
 // PNEW += PDIFF and shlpic [8].  Reads p.TETAF, p.KSLOPE, p.ITMXCG, p.TOLCG;

@@ -50,18 +50,17 @@ void update_element_chords(const Mesh& m, const RArray1& PNEW, const RArray1& PO
 }
 
 void tabjac(const Mesh& m, const Pattern& pat, const tblkup& TB, const RArray1& PTNEW, int LUMP, double DELTAT,
-            const RArray1& COEF4, const RArray1& DSWE, RArray1& SWUPDE, RArray1& COEF5, RArray1& COEF1) {
+            const RArray1& MPD, const RArray1& DSWE, RArray1& SWUPDE, RArray1& COEF1) {
   const int per_layer = 3 * m.NTRI;
   const double row_sum = LUMP != 0 ? 1.0 : 2.5;
   const double rdt = 1.0 / DELTAT;
   const int* topol = pat.TOPOL.data();
   const int* tp = m.TP.data();
-  const double* c4 = COEF4.data();
-  double* c5 = COEF5.data();
+  const double* mpd = MPD.data();
   double* c1 = COEF1.data();
   auto share = [&](int node) {
     const int k = node - 1;
-    return tp[k] > 0 ? row_sum * c4[topol[k] - 1] / tp[k] : 0.0;
+    return tp[k] > 0 ? row_sum * mpd[k] / tp[k] : 0.0;
   };
   for (int e = 1; e <= m.NT; ++e) {
     const double s = std::max(DSWE(e), SWUPDE(e));
@@ -75,7 +74,6 @@ void tabjac(const Mesh& m, const Pattern& pat, const tblkup& TB, const RArray1& 
       for (const int n : {n1, n2, n3, n4}) {
         const int p = topol[n - 1] - 1;
         const double v = share(n) * s;
-        c5[p] += v;
         c1[p] += v * rdt;
       }
       continue;
@@ -85,7 +83,6 @@ void tabjac(const Mesh& m, const Pattern& pat, const tblkup& TB, const RArray1& 
     for (int j = 1; j <= 4; ++j)
       for (int k = j; k <= 4; ++k) {
         const int p = pat.TETJA(j, k, e) - 1;
-        c5[p] += v;
         c1[p] += v * rdt;
       }
   }

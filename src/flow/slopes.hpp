@@ -64,11 +64,12 @@ void update_chords(int N, const RArray1& PNEW, const RArray1& POLD, RArray1& SWN
 void matrix_slopes(int N, bool tables, bool safeguard, const RArray1& ET2, RArray1& SWUPD);
 
 // Tables: adds the element storage part w_e DSWE(e)/4 of every pair of
-// local nodes to COEF5 and, divided by DELTAT, to the system matrix COEF1
-// (after cfmatp).  COEF4 is the porosity mass matrix (lumped with LUMP != 0,
-// consistent otherwise, whose row sums are 2.5 times its diagonal).
+// local nodes, divided by DELTAT, to the system matrix COEF1 (after
+// cfmatp).  MPD is the diagonal of the porosity mass matrix per node (the
+// whole of it with LUMP != 0; with the consistent mass the row sums are 2.5
+// times the diagonal).
 void tabjac(const Mesh& m, const Pattern& pat, const tblkup& TB, const RArray1& PTNEW, int LUMP, double DELTAT,
-            const RArray1& COEF4, const RArray1& DSWE, RArray1& SWUPDE, RArray1& COEF5, RArray1& COEF1);
+            const RArray1& MPD, const RArray1& DSWE, RArray1& SWUPDE, RArray1& COEF1);
 
 // Tables, after a solve: the chord of every element's curve over the update
 // of its mean head, from the element saturations before (SWE_OLD) and after

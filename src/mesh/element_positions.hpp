@@ -22,6 +22,13 @@ class ElementPositions {
   int& operator()(int j, int k, int e) { return d_[at(j, k, e)]; }
   int operator()(int j, int k, int e) const { return d_[at(j, k, e)]; }
 
+  // The positions of element e in slot order: for the upper map the pairs
+  // (1,1), (1,2), (1,3), (1,4), (2,2), (2,3), (2,4), (3,3), (3,4), (4,4).
+  const int* element(int e) const {
+    assert(e >= 1 && e <= nt_);
+    return d_.data() + static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(stride_);
+  }
+
   int elements() const { return nt_; }
   int per_element() const { return stride_; }
 

@@ -130,13 +130,12 @@ TEST(NewtonJacobian, SaturatedLimitIsThePicardMatrix) {
   // The Picard matrix of the same state.
   picuns(p.N(), p.m.NT, p.p.KSLOPE, p.m.NTRI, p.m.TP, p.m.TETRA, p.h.PNEW, p.h.PTIMEP, p.h.PTNEW, p.h.PTOLD,
          p.mat.SNODI, p.mat.PNODI, p.soil, p.VG, p.sc, p.mat.PEL);
-  p.sys.COEF1.fill(0.0);
-  p.sys.COEF2.fill(0.0);
-  p.sys.COEF4.fill(0.0);
-  p.sys.COEF5.fill(0.0);
-  asspic(p.m, p.g, p.pat, p.soil, p.sc, p.mat.PEL, p.sys.LMASS, p.sys.COEF1, p.sys.COEF2, p.sys.COEF4);
-  cfmatp(p.N(), p.pat.NTERM, p.p.TETAF, DT, p.pat.TOPOL, p.sc.ET2, p.sys.COEF2, p.sys.COEF4, p.sys.COEF5,
-         p.sys.COEF1);
+  const bool lumped = lumped_mass(p.sys.LMASS);
+  for (RArray1* a : {&p.sys.COEF1, &p.sys.COEF2, &p.sys.COEF4, &p.sys.MED, &p.sys.MPD}) a->fill(0.0);
+  asspic(p.m, p.g, p.pat, p.soil, p.sc, p.mat.PEL, p.sys.LMASS, p.sys.COEF1, p.sys.COEF2, p.sys.COEF4, p.sys.MED,
+         p.sys.MPD);
+  cfmatp(p.N(), p.pat.NTERM, p.p.TETAF, DT, p.pat.TOPOL, lumped, p.sc.ET2, p.sys.COEF2, p.sys.MED, p.sys.MPD,
+         p.sys.COEF5, p.sys.COEF1);
   const auto A = dense(p.pat, p.N(), p.sys.COEF1);
   for (int i = 0; i < n.N(); ++i)
     for (int j = 0; j < n.N(); ++j) EXPECT_NEAR(J[i][j], A[i][j], 1e-12 * std::fabs(A[i][i])) << i + 1 << "," << j + 1;

@@ -80,9 +80,12 @@ TEST(PicardAssembly, ElementMatricesOfOneTetrahedronAreTheAnalyticOnes) {
     SCOPED_TRACE("LUMP " + std::to_string(lump));
     RArray2 LMASS;
     locmas(lump, LMASS);
-    RArray1 c1(t.pat.NTERM), c2(t.pat.NTERM), c4(t.pat.NTERM);
-    asspic(t.m, t.g, t.pat, soil, sc, PEL, LMASS, c1, c2, c4);
-    const auto K = test::dense(t.pat, 4, c1), Me = test::dense(t.pat, 4, c2), Mp = test::dense(t.pat, 4, c4);
+    RArray1 c1(t.pat.NTERM), c2(t.pat.NTERM), c4(t.pat.NTERM), med(4), mpd(4);
+    asspic(t.m, t.g, t.pat, soil, sc, PEL, LMASS, c1, c2, c4, med, mpd);
+    const bool lumped = lumped_mass(LMASS);
+    EXPECT_EQ(lumped, lump != 0);
+    const auto K = test::dense(t.pat, 4, c1), Me = test::dense_storage(t.pat, 4, lumped, c2, med),
+               Mp = test::dense_storage(t.pat, 4, lumped, c4, mpd);
     for (int j = 0; j < 4; ++j)
       for (int k = 0; k < 4; ++k) {
         const auto& a = t.grad[static_cast<std::size_t>(j)];
@@ -119,13 +122,20 @@ TEST(PicardAssembly, StiffnessPassesThePatchTestAndMassesDistributePoreVolume) {
     // saturated heads: Kr = 1 in every element, as the patch test needs
     c.set_heads([&](int i) { return 0.2 - 0.3 * c.m.Z(i) + 0.1 * c.m.X(i); });
     c.picard_once(10.0);  // leaves the characteristics of these heads in sc
-    init0r(c.pat.NTERM, c.sys.COEF1);
-    init0r(c.pat.NTERM, c.sys.COEF2);
-    init0r(c.pat.NTERM, c.sys.COEF4);
-    asspic(c.m, c.g, c.pat, c.soil, c.sc, c.mat.PEL, c.sys.LMASS, c.sys.COEF1, c.sys.COEF2, c.sys.COEF4);
     const int N = c.N();
-    const auto K = test::dense(c.pat, N, c.sys.COEF1), Me = test::dense(c.pat, N, c.sys.COEF2),
-               Mp = test::dense(c.pat, N, c.sys.COEF4);
+    const bool lumped = lumped_mass(c.sys.LMASS);
+    init0r(c.pat.NTERM, c.sys.COEF1);
+    if (!lumped) {
+      init0r(c.pat.NTERM, c.sys.COEF2);
+      init0r(c.pat.NTERM, c.sys.COEF4);
+    }
+    init0r(N, c.sys.MED);
+    init0r(N, c.sys.MPD);
+    asspic(c.m, c.g, c.pat, c.soil, c.sc, c.mat.PEL, c.sys.LMASS, c.sys.COEF1, c.sys.COEF2, c.sys.COEF4, c.sys.MED,
+           c.sys.MPD);
+    const auto K = test::dense(c.pat, N, c.sys.COEF1),
+               Me = test::dense_storage(c.pat, N, lumped, c.sys.COEF2, c.sys.MED),
+               Mp = test::dense_storage(c.pat, N, lumped, c.sys.COEF4, c.sys.MPD);
     double kmax = 0.0;
     for (const auto& row : K)
       for (double v : row) kmax = std::max(kmax, std::fabs(v));

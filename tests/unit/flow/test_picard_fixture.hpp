@@ -219,4 +219,14 @@ inline std::vector<std::vector<double>> dense(const Pattern& pat, int N, const R
   return a;
 }
 
+// Dense copy of a storage matrix: the diagonal per node when lumped, else the
+// matrix on the symmetric pattern.
+inline std::vector<std::vector<double>> dense_storage(const Pattern& pat, int N, bool lumped, const RArray1& matrix,
+                                                      const RArray1& diagonal) {
+  if (!lumped) return dense(pat, N, matrix);
+  std::vector<std::vector<double>> a(static_cast<std::size_t>(N), std::vector<double>(static_cast<std::size_t>(N)));
+  for (int i = 1; i <= N; ++i) a[i - 1][i - 1] = diagonal(i);
+  return a;
+}
+
 }  // namespace quelm::test
