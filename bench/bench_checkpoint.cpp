@@ -8,6 +8,10 @@
 //                       size of the state file
 //   BM_ReadCheckpoint   the file read and checked (header, length, checksum)
 //                       and the state loaded back
+//   BM_WriteCheckpointSolute, BM_ReadCheckpointSolute
+//                       the same with solute transport on: the solute arrays
+//                       a checkpoint keeps (faces about 2 NT, zones 10) and
+//                       the surface solute of the cells
 //   BM_Body, BM_InitialConditions
 //                       two phases of the write: the state in memory, the
 //                       text of the initial-conditions file
@@ -77,29 +81,63 @@ std::unique_ptr<RunState> catchment_state() {
   return s;
 }
 
-void BM_WriteCheckpoint(benchmark::State& st) {
-  BenchRun run;
+// The catchment state with solute transport on.
+std::unique_ptr<RunState> solute_state() {
   auto s = catchment_state();
-  for (auto _ : st) write_checkpoint(run.io, *s, "checkpoint", false);
+  const int N = s->mesh.N, NT = s->mesh.NT, NNOD = s->mesh.NNOD, NCELL = s->dem.NCELL;
+  s->params.transport_active = true;
+  TransportState& t = s->tr;
+  for (RArray1* a : {&t.CNEW, &t.COLD, &t.COLDOLD, &t.CDIFF, &t.SWNEW, &t.SWOLD, &t.UUOLD, &t.VVOLD, &t.WWOLD})
+    fill(*a, NT, 0.3);
+  for (RArray1* a : {&t.CNNEW, &t.CNOLD, &t.WNODE, &t.BKCFLOWINT_NODE}) fill(*a, N, 0.3);
+  fill(t.PUNTDIR, 2 * NT);
+  fill(t.PUNTDIRC_NODE, N), fill(t.VALDIRC_NODE, N, 0.0);
+  for (RArray1* a : {&t.ATMCONC, &t.CONCNOD, &t.CONCNODBC, &t.CONCNODUPD, &t.CONCNOD_PERDIR, &t.CONCNOD_PERDIR_INT,
+                     &t.CONCNOD_PERDIR_TIMEP, &t.ATMINT})
+    fill(*a, NNOD, 0.1);
+  t.ATMCINP.resize(NNOD, 3, 0.1);
+  for (RArray1* a : {&t.ZONEVOL, &t.ZONEMASS, &t.ZONESORB}) fill(*a, 10, 1.0);
+  transpsurf& ts = s->cs.ts;
+  for (RArray1* a : {&ts.QLAT, &ts.QIN_OLD, &ts.QIN_NEW, &ts.QOUT_CAR_OLD, &ts.QOUT_CAR_NEW, &ts.QOUT_DIA_OLD,
+                     &ts.QOUT_DIA_NEW, &ts.MASS_OLD, &ts.MASS_NEW, &ts.CONCCEL, &ts.MIX_CORRECT, &ts.MIX_ACC,
+                     &ts.OVFLCEL, &ts.CONC_RASTER})
+    fill(*a, NCELL, 0.01);
+  for (RArray1* a : {&ts.SOURCE, &ts.MIXSOURCE, &ts.POND_LEFT, &ts.OVFLNOD, &ts.NODMASS}) fill(*a, NNOD, 0.0);
+  fill(ts.DCN, N, 0.0);
+  return s;
+}
+
+void write_bench(benchmark::State& st, RunState& s) {
+  BenchRun run;
+  for (auto _ : st) write_checkpoint(run.io, s, "checkpoint", false);
   st.counters["state_MB"] = static_cast<double>(std::filesystem::file_size(run.dir + "/checkpoint/state")) / 1e6;
   st.counters["ic_MB"] =
       static_cast<double>(std::filesystem::file_size(run.dir + "/checkpoint/initial-conditions")) / 1e6;
 }
-BENCHMARK(BM_WriteCheckpoint)->Unit(benchmark::kMillisecond);
 
-void BM_ReadCheckpoint(benchmark::State& st) {
+void read_bench(benchmark::State& st, RunState& s) {
   BenchRun run;
-  auto s = catchment_state();
-  write_checkpoint(run.io, *s, "checkpoint", false);
+  write_checkpoint(run.io, s, "checkpoint", false);
   for (auto _ : st) {
     CheckpointHeader h;
     std::string body;
     read_checkpoint_file(run.dir + "/checkpoint/state", h, body);
-    load_checkpoint_body(*s, run.io, body);
-    benchmark::DoNotOptimize(s->heads.PNEW.data());
+    load_checkpoint_body(s, run.io, body);
+    benchmark::DoNotOptimize(s.heads.PNEW.data());
   }
 }
+
+void BM_WriteCheckpoint(benchmark::State& st) { write_bench(st, *catchment_state()); }
+BENCHMARK(BM_WriteCheckpoint)->Unit(benchmark::kMillisecond);
+
+void BM_ReadCheckpoint(benchmark::State& st) { read_bench(st, *catchment_state()); }
 BENCHMARK(BM_ReadCheckpoint)->Unit(benchmark::kMillisecond);
+
+void BM_WriteCheckpointSolute(benchmark::State& st) { write_bench(st, *solute_state()); }
+BENCHMARK(BM_WriteCheckpointSolute)->Unit(benchmark::kMillisecond);
+
+void BM_ReadCheckpointSolute(benchmark::State& st) { read_bench(st, *solute_state()); }
+BENCHMARK(BM_ReadCheckpointSolute)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quelm

@@ -245,11 +245,12 @@ void fields(Archive& a, SurfaceInputSeries& si) {
   a(si.TIME_CUR), a(si.TIME_NXT), a(si.end_of_file), a(si.SURFACE_WATER_INP);
 }
 
-// The solute state that persists between steps: element and nodal
-// concentrations of the step reached and of its start (with the sorbed part
-// of the decay), the saturations and fluxes the next stage starts from (the
-// transport's saturations follow its own face fluxes, and the potentials of
-// the last balance of those fluxes start the next one), the
+// The solute state that persists between steps: the element and nodal
+// concentrations reached (with the one the decay keeps for the sorbed
+// part, and the change of the stage that second-order advection reads), the
+// saturations and fluxes the next stage starts from (the transport's
+// saturations follow its own face fluxes, and the potentials of the last
+// balance of those fluxes start the next one), the
 // prescribed faces and concentrations with their block store, the
 // rain-concentration series, the surface concentrations, the stage figures,
 // the zone masses and the running solute balance.  The face states, the
@@ -262,7 +263,7 @@ void fields(Archive& a, SoluteBalance& b) {
   a(b.MASS_STAGE0), a(b.MASS_DIR), a(b.MASS_DECAY), a(b.MERRAS), a(b.CMERRAS), a(b.MASSINI);
 }
 void fields(Archive& a, TransportState& t) {
-  a(t.CNEW), a(t.COLD), a(t.COLDOLD), a(t.CSTAGE), a(t.CDIFF), a(t.SWNEW), a(t.SWOLD), a(t.fb.LAMBDA);
+  a(t.CNEW), a(t.COLD), a(t.COLDOLD), a(t.CDIFF), a(t.SWNEW), a(t.SWOLD), a(t.fb.LAMBDA);
   a(t.UUOLD), a(t.VVOLD), a(t.WWOLD), a(t.CNNEW), a(t.CNOLD), a(t.WNODE);
   fields(a, t.bc_faces), fields(a, t.faces), a(t.PUNTDIR);
   a(t.NDIRC), a(t.DIRNODC), a(t.DIRVALC), a(t.PUNTDIRC_NODE), a(t.VALDIRC_NODE);
