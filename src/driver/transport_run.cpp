@@ -160,14 +160,12 @@ void transport_stage(Channels& io, RunState& s) {
   // face fluxes must bring each element to.
   nodetotetra(m, t.PHIEL, g.VOLU, g.VOLNOD, s.materials.PNODI, s.sc.SW, t.SWFLOW, t.AX);
 
-  // The stage starts: accumulators of the step, the mass and the
-  // concentrations at its start.
+  // The stage starts: accumulators of the step and the mass at its start.
   b.MASSOUTADV_STEP = b.MASSINADV_STEP = 0.0;
   b.MIN_STEP = b.MOUT_STEP = 0.0;
   b.MASS_DIR = b.MASS_DECAY = 0.0;
   b.MASSSURF = surface_mass(m.NNOD, DELTAT, sn, t.CONCNODUPD);
   b.MASS_STAGE0 = solute_mass(NT, t.COLD, t.SWOLD, t.PHIEL, g.VOLU, s.materials.KEL, t.tp.RHOS);
-  t.CSTAGE = t.COLD;
 
   // The face fluxes of the step, the same over its sub-steps (they advect
   // with the end-of-step flow), balanced against every element's change of
@@ -228,7 +226,6 @@ void transport_stage(Channels& io, RunState& s) {
     nodetotetra_change(m, t.CNOLD, t.CNNEW, t.CNEW);
   }
   if (t.tp.reaction) b.MASS_DECAY = reaction(m, g, s.materials, t.tp.RHOS, DELTAT, t);
-  for (int e = 1; e <= NT; ++e) t.CDIFF(e) = 0.5 * (t.CNEW(e) - t.CSTAGE(e));
 
   // Stored mass, its change over the stage and the balance error.
   b.MASST = solute_mass(NT, t.CNEW, t.SWNEW, t.PHIEL, g.VOLU, s.materials.KEL, t.tp.RHOS);

@@ -8,7 +8,11 @@
 //   options; with no finite candidate the face states are first order;
 // - the tolerances of the tests are relative to the largest magnitude of
 //   the stencil's values, so a field scaled by any factor gives the result
-//   scaled by that factor, whatever the unit of concentration.
+//   scaled by that factor, whatever the unit of concentration;
+// - under IADV 2 the time correction CDIFF added to a face state never
+//   carries it beyond the element's value and the slot's stencil value
+//   (nor beyond where the reconstruction put it): unclipped, the correction
+//   of a sharp front overshoots by a tenth of the jump.
 //
 // The least-squares plane is solved with coordinates taken relative to the
 // element centroid, which leaves the plane unchanged and keeps the normal
@@ -71,13 +75,18 @@ void stencil(const ReconInput& in, const RArray1& U, int i, Stencil& s) {
   }
 }
 
-// Stores the face values y of element i.
-void assign(const ReconInput& in, int i, const double y[4], RArray1& PRECL, RArray1& PRECR) {
+// Stores the face values y of element i, under IADV 2 with the time
+// correction of the element, kept within the slot's interval.
+void assign(const ReconInput& in, const Stencil& s, int i, const double y[4], RArray1& PRECL, RArray1& PRECR) {
   const Faces& f = *in.f;
   const double add = in.IADV == 2 ? (*in.CDIFF)(i) : 0.0;
   for (int k = 1; k <= 4; ++k) {
     const int face = f.SIDE_CNC(k, i);
-    const double v = y[k - 1] + add;
+    double v = y[k - 1];
+    if (add != 0.0) {
+      const double lo = std::min({s.UC, s.VS[k - 1], v}), hi = std::max({s.UC, s.VS[k - 1], v});
+      v = std::clamp(v + add, lo, hi);
+    }
     if (i == f.PLIST(1, face)) {
       PRECL(face) = v;
       if (f.PLIST(2, face) == 0) {
@@ -232,7 +241,7 @@ void tvd_durlo(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1& 
         }
       }
     }
-    assign(in, i, y, PRECL, PRECR);
+    assign(in, s, i, y, PRECL, PRECR);
   }
 }
 
@@ -292,7 +301,7 @@ void extr_tvd(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1& P
           for (int k = 0; k < 4; ++k) y[k] = s.UC + Delta[k];
       }
     }
-    assign(in, i, y, PRECL, PRECR);
+    assign(in, s, i, y, PRECL, PRECR);
   }
 }
 
@@ -330,7 +339,7 @@ void mlg_limiter(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1
     double y[4] = {s.UC, s.UC, s.UC, s.UC};
     if (score[best] >= 0.0)
       for (int k = 0; k < 4; ++k) y[k] = s.UC + alpha[best] * increment(s, g[best], k);
-    assign(in, i, y, PRECL, PRECR);
+    assign(in, s, i, y, PRECL, PRECR);
   }
 }
 

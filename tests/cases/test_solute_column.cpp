@@ -74,15 +74,29 @@ class ObVerticalSorbing : public CaseRun<"tests/cases/solute_column/ob_vertical_
 class Draining : public CaseRun<"tests/cases/solute_column/draining"> {};
 class Evaporating : public CaseRun<"tests/cases/solute_column/evaporating"> {};
 class FlushIadv1 : public CaseRun<"tests/cases/solute_column/flush_iadv1"> {};
+class FlushIadv2 : public CaseRun<"tests/cases/solute_column/flush_iadv2"> {};
+class ObVerticalIadv2 : public CaseRun<"tests/cases/solute_column/ob_vertical_iadv2"> {};
 class ObHorizontal : public CaseRun<"tests/cases/solute_column/ob_horizontal"> {};
 class DiffusionDt2 : public CaseRun<"tests/cases/solute_column/diffusion_dt2"> {};
 
+// Within 0.03 of Ogata-Banks, the balance closed, the inflow the Darcy
+// flux times the inlet concentration.
+void expect_ogata_banks(const TempDir& dir) {
+  for (double t : {2.0, 4.0}) EXPECT_LE(profile_error(dir, t, ogata_banks).max, 0.03) << "t = " << t;
+  expect_balance_closes(dir, 1e-9);
+  for (const auto& r : series_rows(dir.read("solbal.txt"))) EXPECT_NEAR(r[6], 0.1 * r[1], 1e-12) << r[0];
+}
+
 TEST_F(ObVerticalMlg, FollowsOgataBanksAndTheBalanceCloses) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  for (double t : {2.0, 4.0}) EXPECT_LE(profile_error(*dir_, t, ogata_banks).max, 0.03) << "t = " << t;
-  expect_balance_closes(*dir_, 1e-9);
-  // The advective inflow is the Darcy flux times the inlet concentration.
-  for (const auto& r : series_rows(dir_->read("solbal.txt"))) EXPECT_NEAR(r[6], 0.1 * r[1], 1e-12) << r[0];
+  expect_ogata_banks(*dir_);
+}
+
+// The single stage with time-centred face states (IADV 2) meets the same
+// target as Heun (measured 0.012 and 0.0095).
+TEST_F(ObVerticalIadv2, FollowsOgataBanksAndTheBalanceCloses) {
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
+  expect_ogata_banks(*dir_);
 }
 
 // Equilibrium sorption: the reaction stage after each step re-partitions
@@ -167,13 +181,27 @@ TEST_F(Evaporating, WaterGoesAndTheSoluteStays) {
 // One stage with the limiter and steps of 0.1 d at CFLMAX 1: the sub-steps
 // follow the pore velocity (the flux over the water content), so the
 // explicit update stays stable and the column flushes to c = 1.
-TEST_F(FlushIadv1, FlushesToTheInletConcentration) {
-  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  const Snapshot last = last_snapshot(dir_->read("profile.txt"));
+void expect_flushed(const TempDir& dir) {
+  const Snapshot last = last_snapshot(dir.read("profile.txt"));
   ASSERT_EQ(last.rows.size(), 201u);
   for (const auto& r : last.rows) EXPECT_NEAR(r[5], 1.0, 1e-6) << "z = " << r[0];
-  expect_balance_closes(*dir_, 1e-9);
-  for (const auto& r : series_rows(dir_->read("solbal.txt"))) EXPECT_GE(r[3], 6.0);  // NADV from 0.25 m/d, not 0.1
+  expect_balance_closes(dir, 1e-9);
+  for (const auto& r : series_rows(dir.read("solbal.txt"))) EXPECT_GE(r[3], 6.0);  // NADV from 0.25 m/d, not 0.1
+}
+
+TEST_F(FlushIadv1, FlushesToTheInletConcentration) {
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
+  expect_flushed(*dir_);
+}
+
+// The same column with time-centred face states (IADV 2): a correction of
+// half the change of a whole flow step, added in each of its 16 sub-steps,
+// blew up here; half the last sub-step's change flushes the column
+// as one stage does (the element values at full precision, bounded at
+// every step, are checked in-process by the driver's FlushedColumn tests).
+TEST_F(FlushIadv2, FlushesToTheInletConcentration) {
+  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
+  expect_flushed(*dir_);
 }
 
 // First-order upwind: within 0.06, and the L1 error falls when the cells

@@ -23,6 +23,9 @@ Units m and d.
                      solute stays.
   flush_iadv1        ob_vertical_mlg with one stage (IADV 1) and steps of
                      0.1 d, run to 16 d (4 m of travel): flushed to c = 1.
+  flush_iadv2        the same with the time-centred face states (IADV 2);
+                     flush_iadv2_advection without dispersion, to 12 d.
+  ob_vertical_iadv2  ob_vertical_mlg with the time-centred face states.
   diffusion_*        a still, hydrostatic column (the base held at its
                      hydrostatic head, nothing else open), the top nodes held
                      at c = 1, DIFFUS 0.01, no dispersivity.
@@ -204,5 +207,8 @@ if __name__ == "__main__":
     vertical("draining", 20, 0.002, 4, 3, 0, 0.0, 0.0, tmax=20.0, tprint=(5.0, 20.0), draining=True)
     vertical("evaporating", 20, 0.002, 4, 3, 0, 0.0, 0.0, tmax=10.0, tprint=(5.0, 10.0), evaporating=True)
     vertical("flush_iadv1", 200, 0.1, 1, 3, 0, 0.01, 0.0, tmax=16.0, tprint=(16.0,))
+    vertical("flush_iadv2", 200, 0.1, 2, 3, 0, 0.01, 0.0, tmax=16.0, tprint=(16.0,))
+    vertical("flush_iadv2_advection", 200, 0.1, 2, 3, 0, 0.0, 0.0, tmax=12.0, tprint=(12.0,))
+    vertical("ob_vertical_iadv2", 200, 0.02, 2, 3, 0, 0.01, 0.0)
     vertical("diffusion_dt1", 200, 0.1, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))
     vertical("diffusion_dt2", 200, 0.05, 0, 1, 0, 0.0, 0.01, still=True, tprint=(4.0,))

@@ -136,6 +136,11 @@ TEST(Advection, CorrectionOfZeroChangesNothing) {
 // are not strong-stability preserving; every option but the unstable
 // unlimited ones gives, for the pulse
 // times 1e-6, the result times 1e-6.
+// The time-centred single stage (IADV 2, its correction carried from
+// sub-step to sub-step) stays within [0, 1] with the extremum test, the
+// ratio limiter and the multidimensional limiter (to their tolerances;
+// 1.03e-3 and 3.6e-4 measured): a correction that could carry a face
+// state past its neighbour's value overshoots by 0.1.
 TEST(Advection, LimitersKeepASquarePulseInBounds) {
   enum Bound { bounded, overshoots, no_claim };
   struct Case {
@@ -147,7 +152,9 @@ TEST(Advection, LimitersKeepASquarePulseInBounds) {
                         {{4, 4, 2}, bounded, 1e-3},     {{4, 4, 4}, bounded, 1e-3},     {{4, 3, 0}, bounded, 1e-12},
                         {{1, 3, 0}, no_claim, 0.0},    {{3, 2, 4}, no_claim, 0.0},     {{4, 1, 1}, no_claim, 0.0},
                         {{4, 2, 1}, no_claim, 0.0},     {{4, 4, 1}, no_claim, 0.0},     {{4, 2, 3}, overshoots, 0.0},
-                        {{4, 1, 2}, overshoots, 0.0},   {{4, 4, 3}, overshoots, 0.0}};
+                        {{4, 1, 2}, overshoots, 0.0},   {{4, 4, 3}, overshoots, 0.0},   {{2, 1, 0}, bounded, 1e-12},
+                        {{2, 2, 2}, bounded, 2e-3},     {{2, 4, 2}, bounded, 1e-3},     {{2, 3, 0}, bounded, 1e-3},
+                        {{2, 2, 4}, no_claim, 0.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(name(c.s));
     double lo = 1e300, hi = -1e300;
