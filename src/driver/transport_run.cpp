@@ -160,12 +160,14 @@ void transport_stage(Channels& io, RunState& s) {
   // face fluxes must bring each element to.
   nodetotetra(m, t.PHIEL, g.VOLU, g.VOLNOD, s.materials.PNODI, s.sc.SW, t.SWFLOW, t.AX);
 
-  // The stage starts: accumulators of the step and the mass at its start.
+  // The stage starts: accumulators of the step, the mass and the
+  // concentrations at its start.
   b.MASSOUTADV_STEP = b.MASSINADV_STEP = 0.0;
   b.MIN_STEP = b.MOUT_STEP = 0.0;
   b.MASS_DIR = b.MASS_DECAY = 0.0;
   b.MASSSURF = surface_mass(m.NNOD, DELTAT, sn, t.CONCNODUPD);
   b.MASS_STAGE0 = solute_mass(NT, t.COLD, t.SWOLD, t.PHIEL, g.VOLU, s.materials.KEL, t.tp.RHOS);
+  t.CSTAGE = t.COLD;
 
   // The face fluxes of the step, the same over its sub-steps (they advect
   // with the end-of-step flow), balanced against every element's change of
@@ -191,9 +193,16 @@ void transport_stage(Channels& io, RunState& s) {
     t.SWNEW(e) = t.PHIEL(e) > 0.0 ? t.SWOLD(e) - DELTAT * t.fb.DIVW(e) / t.PHIEL(e) : t.SWFLOW(e);
 
   // The Courant number of the fluxes the sub-steps advect with.
+  const double DTADV_LAST = t.DTADV;
   for (int e = 1; e <= NT; ++e) t.FLUX2(e) = t.PHIEL(e) * std::min(t.SWOLD(e), t.SWNEW(e));
   cflpecnumber(NT, g.VOLUR, t.fc.SURFAR, s.vel.UU, s.vel.VV, s.vel.WW, t.FLUX2, t.SUPDIFFUS, t.tp.CFLMAX,
                t.tp.NADVFL, t.tp.NADV, DELTAT, t.DTADV, t.CFLNUMB, t.PECNUMB, t.IEMAX, t.NADV);
+  // The time correction of the face states is the last sub-step's half
+  // change: over sub-steps of another length, take it as the change over these.
+  if (t.tp.IADV == 2 && DTADV_LAST > 0.0 && t.DTADV != DTADV_LAST) {
+    const double r = t.DTADV / DTADV_LAST;
+    for (int e = 1; e <= NT; ++e) t.CDIFF(e) *= r;
+  }
   io.list(ch::listing, "SUPDIFFUS = ", t.SUPDIFFUS);
   io.list(ch::listing, "CFLNUMB = ", t.CFLNUMB);
   io.list(ch::listing, "PECNUMB = ", t.PECNUMB);

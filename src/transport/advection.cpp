@@ -5,11 +5,12 @@
 // IADV 2 centres the face states in time: each element adds CDIFF, half
 // the change of its concentration over the last sub-step (an estimate of
 // half a sub-step's change to come), to the states it supplies.  CDIFF is
-// kept by the sub-steps themselves, and rescaled when the sub-step length
-// changes from one flow step to the next, so that it always measures half
-// a sub-step.  Half the change over a whole flow step, added in each of its
-// sub-steps, is NADV times too large and one flow step late: the column
-// flushed at a flow-step Courant number of 2.5 grows without bound.
+// kept by the sub-steps themselves; the transport stage rescales it when
+// the sub-step length changes from one flow step to the next, so that it
+// always measures half a sub-step.  Half the change over a whole flow step,
+// added in each of its sub-steps, is NADV times too large and one flow step
+// late: the column flushed at a flow-step Courant number of 2.5 grows
+// without bound.
 #include <cmath>
 
 #include "transport/transport.hpp"
@@ -131,12 +132,6 @@ void volfin(const Mesh& m, const RArray1& VOLUR, double DTADV, TransportState& t
   t.PRECL.fill(0.0);
   t.PRECR.fill(0.0);
   const int IADV = t.tp.IADV;
-  // The last change, taken over a sub-step of another length, as the change over this one.
-  if (IADV == 2 && t.DTCDIFF > 0.0 && DTADV != t.DTCDIFF) {
-    const double r = DTADV / t.DTCDIFF;
-    for (int e = 1; e <= NT; ++e) t.CDIFF(e) *= r;
-    t.DTCDIFF = DTADV;
-  }
   if (IADV == 0) {
     godunov(NT, t.fc, t.PUNTDIR, t.COLD, t.faces.PRESCFA_TRA, t.PRECL, t.PRECR);
   } else {
@@ -146,10 +141,8 @@ void volfin(const Mesh& m, const RArray1& VOLUR, double DTADV, TransportState& t
   if (IADV != 3 && IADV != 4) {
     mass_adv(NFACE, DTADV, PLIST, t.VN, t.PRECL, t.PRECR, t.mb);
     update(NT, DTADV, t.PHIEL, t.SWPINT_EL, t.SWINT_EL, t.COLD, t.FLUX, t.CNEW);
-    if (IADV == 2) {
+    if (IADV == 2)
       for (int e = 1; e <= NT; ++e) t.CDIFF(e) = 0.5 * (t.CNEW(e) - t.COLD(e));
-      t.DTCDIFF = DTADV;
-    }
     return;
   }
   // Predictor u*, then the corrector from the fluxes of u*.  The boundary
