@@ -76,6 +76,11 @@ struct tblkup {
   // curves at its head) instead of at the element mean heads: the
   // command-line option --nodal-tables; off by default.
   bool NODAL = false;
+  // A curve whose last point lies below saturation runs on linearly from it
+  // to SW = Kr = 1 at 0 (one more point per curve, added as the table is
+  // read) instead of holding the last values and jumping to saturation at
+  // 0: the command-line option --close-tables; off by default.
+  bool CLOSE = false;
   FArray3<double> PCAP, SATC, KRWC;
 };
 

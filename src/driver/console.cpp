@@ -75,6 +75,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       c.options.exact_derivative = true;
     else if (a == "--nodal-tables")
       c.options.nodal_tables = true;
+    else if (a == "--close-tables")
+      c.options.close_tables = true;
     else if (a == "--restart" || a == "--checkpoint-dir" || a == "--checkpoint-every" || a == "--stop-after") {
       if (k + 1 >= argc || argv[k + 1][0] == '\0') {
         c.action = CommandLine::Action::error;
@@ -131,6 +133,10 @@ std::string help_text() {
          "                     lookup-table soils (IVGHU = -1): evaluate the curves at\n"
          "                     each node's own head instead of at the element mean\n"
          "                     heads (docs/input-files.md, section 3.6)\n"
+         "      --close-tables\n"
+         "                     lookup-table soils: a curve ending below saturation\n"
+         "                     runs on linearly to SW = Kr = 1 at 0 instead of jumping\n"
+         "                     there (docs/input-files.md, section 3.6)\n"
          "      --restart DIR  continue the run from the checkpoint in DIR: the series\n"
          "                     files go on from where the checkpoint was written\n"
          "      --checkpoint-dir DIR\n"

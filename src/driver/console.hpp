@@ -23,6 +23,8 @@ struct RunOptions {
   bool exact_derivative = false;
   // Lookup tables (IVGHU = -1) evaluated at the nodes' own heads.
   bool nodal_tables = false;
+  // Lookup tables ending below saturation closed linearly to SW = Kr = 1 at 0.
+  bool close_tables = false;
   // Checkpoints: where, how often, and the one a run continues from.
   CheckpointOptions checkpoint;
   bool write_checkpoints = true;

@@ -65,6 +65,7 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
     openio(io);
     tim(s->st.CPU_RUN, 1);
     s->soil.tblkup_rec.NODAL = options.nodal_tables;  // before the first characteristics
+    s->soil.tblkup_rec.CLOSE = options.close_tables;  // before the table is read
     start_up(io, *s);
     // The Newton characteristics evaluate the tables at the element mean
     // heads only: the balance and outputs must not evaluate them otherwise.

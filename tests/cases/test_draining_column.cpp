@@ -7,7 +7,8 @@
 // the run must take at most three times the steps of the closed-form van
 // Genuchten run and lose from storage what leaves through the base; the
 // tables as a user gives them (ending below saturation) do so when they are
-// evaluated at the nodes' own heads (--nodal-tables).
+// evaluated at the nodes' own heads (--nodal-tables) or closed at saturation
+// by the program (--close-tables).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +104,9 @@ TEST(DrainingColumn, EveryCurveReachesTheEndAndItsStorageMatchesTheFluxes) {
       // at the nodes' own heads, the tables as a user gives them (ending at -0.01 m)
       {"60-point table at the nodes", -1, 0, 60, false, true, "--nodal-tables"},
       {"5-point table at the nodes", -1, 0, 5, false, true, "--nodal-tables"},
+      // at the element means, the tables as a user gives them closed by the program
+      {"60-point table closed by the option", -1, 0, 60, false, true, "--close-tables"},
+      {"5-point table closed by the option", -1, 0, 5, false, true, "--close-tables"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

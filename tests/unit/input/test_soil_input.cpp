@@ -283,6 +283,40 @@ TEST(LookupTables, PointsLandInTheirCurves) {
   EXPECT_EQ(t.KRWC(2, 2, 3), 0.8);
 }
 
+// With the table closing asked for, each curve ending below saturation gets
+// a last point at the saturation threshold with SW = Kr = 1; one already
+// ending there gets a point just above with its own last values; the
+// capacity counts the added point.
+TEST(LookupTables, ClosingAddsASaturatedLastPoint) {
+  InputDeck d;
+  std::string text = lookup_text();
+  text.replace(text.rfind("-0.01 0.9 0.8"), 13, "-1.0E-14 1.0 1.0");  // curve 4 ends at saturation
+  d.input(ch::lookup, "lookup", text);
+  tblkup t;
+  t.CLOSE = true;
+  read_lookup_tables(d.io(), 2, 2, t);
+  ASSERT_EQ(t.NLKP, 4);
+  for (int c = 0; c < 3; ++c) {
+    const int l = c / 2 + 1, z = c % 2 + 1;
+    EXPECT_EQ(t.PCAP(l, z, 3), -0.01);
+    EXPECT_EQ(t.SATC(l, z, 3), 0.9);
+    EXPECT_EQ(t.PCAP(l, z, 4), -1.0e-14);
+    EXPECT_EQ(t.SATC(l, z, 4), 1.0);
+    EXPECT_EQ(t.KRWC(l, z, 4), 1.0);
+    EXPECT_EQ(t.SATC(l, z, 1), 0.11 + 0.01 * c);
+  }
+  EXPECT_EQ(t.PCAP(2, 2, 3), -1.0e-14);
+  EXPECT_GT(t.PCAP(2, 2, 4), t.PCAP(2, 2, 3));
+  EXPECT_EQ(t.SATC(2, 2, 4), 1.0);
+
+  InputDeck full;
+  const std::string max = std::to_string(cap::MAXLKP);
+  full.input(ch::lookup, "lookup", max + "\n");
+  tblkup u;
+  u.CLOSE = true;
+  EXPECT_THROW(read_lookup_tables(full.io(), 1, 1, u), RunStop);
+}
+
 TEST(LookupTables, Checks) {
   struct Case {
     std::string name, text, message;
