@@ -160,14 +160,12 @@ void transport_stage(Channels& io, RunState& s) {
   // face fluxes must bring each element to.
   nodetotetra(m, t.PHIEL, g.VOLU, g.VOLNOD, s.materials.PNODI, s.sc.SW, t.SWFLOW, t.AX);
 
-  // The stage starts: accumulators of the step, the mass and the
-  // concentrations at its start.
+  // The stage starts: accumulators of the step and the mass at its start.
   b.MASSOUTADV_STEP = b.MASSINADV_STEP = 0.0;
   b.MIN_STEP = b.MOUT_STEP = 0.0;
   b.MASS_DIR = b.MASS_DECAY = 0.0;
   b.MASSSURF = surface_mass(m.NNOD, DELTAT, sn, t.CONCNODUPD);
   b.MASS_STAGE0 = solute_mass(NT, t.COLD, t.SWOLD, t.PHIEL, g.VOLU, s.materials.KEL, t.tp.RHOS);
-  t.CSTAGE = t.COLD;
 
   // The face fluxes of the step, the same over its sub-steps (they advect
   // with the end-of-step flow), balanced against every element's change of

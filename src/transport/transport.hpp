@@ -76,7 +76,7 @@ struct TransportState {
   Faces fc;
   RArray1 PHIEL;  // per element: porosity of its material
   // element concentrations and saturations
-  RArray1 CNEW, COLD, COLDOLD, CSTAGE, CDIFF, CSTAR;
+  RArray1 CNEW, COLD, COLDOLD, CDIFF, CSTAR;
   // SWOLD, SWNEW: the transport's saturations, which follow its face
   // fluxes (carried from step to step); SWFLOW: the flow's, the target.
   RArray1 SWNEW, SWOLD, SWPINT_EL, SWINT_EL, SWFLOW;

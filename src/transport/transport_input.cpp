@@ -84,7 +84,7 @@ void datin_tra(Channels& io, int NSTR, int NZONE, int NTRI, TransportParams& tp)
 
 void size_transport(TransportState& t, const Mesh& m, int NTERM) {
   const int N = m.N, NT = m.NT, NNOD = m.NNOD, NFACE = t.fc.NFACE;
-  for (RArray1* a : {&t.PHIEL, &t.CNEW, &t.COLD, &t.COLDOLD, &t.CSTAGE, &t.CDIFF, &t.CSTAR, &t.SWNEW, &t.SWOLD,
+  for (RArray1* a : {&t.PHIEL, &t.CNEW, &t.COLD, &t.COLDOLD, &t.CDIFF, &t.CSTAR, &t.SWNEW, &t.SWOLD,
                      &t.SWFLOW, &t.SWPINT_EL, &t.SWINT_EL, &t.FLUX, &t.FLUX2, &t.UUINT, &t.VVINT, &t.WWINT, &t.UUOLD, &t.VVOLD,
                      &t.WWOLD})
     a->resize(NT, 0.0);

@@ -53,13 +53,12 @@ TEST(FlushedColumn, TimeCentredStatesStayBoundedAndFlushTheColumn) {
   const Flushed one = flush("tests/cases/solute_column/flush_iadv1", 16.0);
   const Flushed two = flush("tests/cases/solute_column/flush_iadv2", 16.0);
   // The front's undershoot comes from the dispersion solve: 1.5e-5 with one
-  // stage, 2e-5 here; above 1 nothing beyond round-off.
+  // stage, 2e-5 here; above 1 nothing beyond round-off (3e-15).
   EXPECT_GE(two.lo, -5e-5);
   EXPECT_LE(two.hi, 1.0 + 1e-10);
   EXPECT_GE(one.lo, -5e-5);
-  // Flushed to the round-off of the flow field (measured 4e-12).  The
-  // one-stage scheme stays at 5e-10: its planes grow until the limiter's
-  // tolerance of 1e-10 stops them.
+  // Flushed (measured 2.4e-12).  The one-stage scheme stays at 4.5e-10:
+  // its planes grow until the limiter's tolerance of 1e-10 stops them.
   EXPECT_LE(two.off, 1e-10);
   EXPECT_LE(one.off, 1e-9);
   const RunState& s1 = *one.s;
