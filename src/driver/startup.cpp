@@ -18,6 +18,7 @@
 #include "mesh/pattern.hpp"
 #include "results/series.hpp"
 #include "results/vtk.hpp"
+#include "solvers/symslv.hpp"
 #include "surface/recharge.hpp"
 
 namespace quelm {
@@ -37,6 +38,7 @@ void build_pattern(Channels& io, const RunParams& p, const Mesh& m, Pattern& pat
   if (p.IOPT == 1) {
     strpic(io, m, pat);
     chkpic(io, m.N, pat, count, ierr);
+    check_symmetric_pattern(pat.JA.span(pat.NTERM), pat.TOPOL.span(m.N + 1), m.N, pat.NTERM);
     tetpic(m, pat);
   } else {
     strnew(io, m, pat);

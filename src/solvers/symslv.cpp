@@ -43,9 +43,19 @@ void pattern_fault(const std::string& what) {
   fatal_error("symmetric solver: matrix pattern is not upper triangular with the diagonal first: " + what);
 }
 
-// The solver reads every position of every row; a pattern that would make it
-// read or write outside its arrays stops the run instead.
-void check_pattern(std::span<const int> JA, std::span<const int> TOPOL, int N, int NTERM) {
+// What every call checks: the sizes, and the two ends of the row starts.
+void check_extents(std::span<const int> JA, std::span<const int> TOPOL, int N, int NTERM) {
+  if (N < 1) pattern_fault("N = " + std::to_string(N));
+  if (TOPOL.size() < static_cast<std::size_t>(N) + 1 || JA.size() < static_cast<std::size_t>(NTERM) || NTERM < N)
+    pattern_fault("arrays shorter than N+1 row starts and NTERM columns");
+  if (TOPOL[0] != 1 || TOPOL[static_cast<std::size_t>(N)] != NTERM + 1)
+    pattern_fault("TOPOL(1) = " + std::to_string(TOPOL[0]) + ", TOPOL(N+1) = " +
+                  std::to_string(TOPOL[static_cast<std::size_t>(N)]) + " for NTERM = " + std::to_string(NTERM));
+}
+
+}  // namespace
+
+void check_symmetric_pattern(std::span<const int> JA, std::span<const int> TOPOL, int N, int NTERM) {
   if (N < 1) pattern_fault("N = " + std::to_string(N));
   if (TOPOL.size() < static_cast<std::size_t>(N) + 1 || JA.size() < static_cast<std::size_t>(NTERM) || NTERM < N)
     pattern_fault("arrays shorter than N+1 row starts and NTERM columns");
@@ -69,6 +79,8 @@ void check_pattern(std::span<const int> JA, std::span<const int> TOPOL, int N, i
     }
   }
 }
+
+namespace {
 
 void require(bool ok, const char* what) {
   if (!ok) fatal_error(std::string("symmetric solver: ") + what);
@@ -272,7 +284,7 @@ void incldp(Channels& io, int unit, std::span<const int> JA, std::span<const int
   static const Format F_PIVOT("(1X,'ELEMENTO DIAGONALE DI L NULLO,I,J =',I5,2X,E16.5)");
   static const Format F_PREVIOUS("(1X,'ELEMENTO DIAGONALE PRECEDENTE =  ',E16.8)");
 
-  check_pattern(JA, TOPOL, N, NTERM);
+  check_extents(JA, TOPOL, N, NTERM);
   require(COEF1.size() >= static_cast<std::size_t>(NTERM) && COEF2.size() >= static_cast<std::size_t>(NTERM),
           "matrix or factor shorter than NTERM");
 

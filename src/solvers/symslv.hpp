@@ -40,13 +40,19 @@ struct LowerRows {
   bool empty() const { return start.empty(); }
 };
 
+// The pattern the solver relies on: upper triangular, the diagonal first in
+// every row, the other columns strictly ascending within 1..N, TOPOL(1) = 1
+// and TOPOL(N+1) = NTERM+1.  Anything else stops the run: the solver would
+// read or write outside its arrays.  Checked once, when the pattern is
+// built; each call of the solver checks only the sizes and the two ends of
+// TOPOL.
+void check_symmetric_pattern(std::span<const int> JA, std::span<const int> TOPOL, int N, int NTERM);
+
 // IC(0) factor U of the matrix COEF1 (M = U^T U), into COEF2 (NTERM values,
 // same positions as COEF1).  A non-positive pivot is reported on channel
 // `unit` and replaced by the previous row's diagonal (row 1: by the square
 // root of the largest magnitude stored in the row, or 1 for an empty row).
-// A pattern that is not upper triangular with the diagonal first, or whose
-// columns do not ascend within 1..N, stops the run before anything is read
-// out of range.
+// The pattern must have passed check_symmetric_pattern.
 void incldp(Channels& io, int unit, std::span<const int> JA, std::span<const int> TOPOL,
             std::span<const double> COEF1, std::span<double> COEF2, int N, int NTERM);
 
@@ -65,7 +71,7 @@ void symmv(std::span<double> y, std::span<const double> v, int N, std::span<cons
 // done (>= 1); on a NaN residual it is raised to ITMXCG so that the caller
 // counts the solve as failed.  One record goes to the run listing `unit`.
 // COEF2 receives the factor; SCR needs 5*N values; the entry value of PDIFF
-// is not used.
+// is not used.  The pattern must have passed check_symmetric_pattern.
 SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLIN, int ITMXCG, double TOLCG,
                  double RMIN, std::span<const int> NODDIR, std::span<const int> JA, std::span<const int> TOPOL,
                  std::span<double> PDIFF, std::span<const double> TNOTI, std::span<const double> COEF1,

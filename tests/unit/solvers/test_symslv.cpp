@@ -512,6 +512,8 @@ TEST(SymmetricSolver, RejectsArgumentsOutsideItsArrays) {
     std::vector<double> x(27), b(27, 1.0), coef2(st.JA.size()), scr(nscr);
     int itlin = 0;
     try {
+      // The pattern is checked once where it is built; the solver checks the rest.
+      check_symmetric_pattern(st.JA, st.TOPOL, 27, static_cast<int>(st.JA.size()));
       symslv(io, ch::listing, 27, static_cast<int>(st.JA.size()), static_cast<int>(noddir.size()), itlin, 50, 1e-10,
              RMIN, noddir, st.JA, st.TOPOL, x, b, st.COEF1, coef2, scr);
       ADD_FAILURE() << "no stop";
