@@ -14,6 +14,16 @@
 //   (nor beyond where the reconstruction put it): unclipped, the correction
 //   of a sharp front overshoots by a tenth of the jump.
 //
+// - candidates are ranked (by |g| in tvd_durlo, by the limited |g| in
+//   mlg_limiter) with a relative tolerance TIE: magnitudes that agree to
+//   it count as equal and keep their stencil order (the element's faces in
+//   ascending face number).  On regular meshes whole families of candidates
+//   tie exactly in exact arithmetic; an exact comparison then broke the tie
+//   on the last bits of the centroids and basis coefficients, which depend on
+//   the order in which a tetrahedron lists its nodes, and the concentrations
+//   followed (face states 0.03 apart on a front between two node orders
+//   of a block's tetrahedra).
+//
 // The least-squares plane is solved with coordinates taken relative to the
 // element centroid, which leaves the plane unchanged and keeps the normal
 // equations well conditioned far from the origin.
@@ -35,6 +45,11 @@ namespace {
 
 constexpr double EPS_EXTR = 0.0010000000474974513;
 constexpr double EPS_TEST = 1.000000013351432e-10;
+constexpr double TIE = 1.0e-9;
+
+// a ranks below b: its magnitude is smaller beyond the tie tolerance (a
+// non-finite candidate, magnitude -1, below every finite one).
+inline bool ranks_below(double a, double b) { return b >= 0.0 && a < b * (1.0 - TIE); }
 
 bool finite3(const double g[3]) { return std::isfinite(g[0]) && std::isfinite(g[1]) && std::isfinite(g[2]); }
 
@@ -194,10 +209,10 @@ void tvd_durlo(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1& 
       exact_plane(s, j, g[j]);
       mag[j] = finite3(g[j]) ? std::sqrt(g[j][0] * g[j][0] + g[j][1] * g[j][1] + g[j][2] * g[j][2]) : -1.0;
     }
-    // Largest magnitude first; equal magnitudes keep their stencil order.
+    // Largest magnitude first; equal magnitudes (to TIE) keep their stencil order.
     static constexpr int pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
     for (const auto& p : pairs)
-      if (mag[order[p[0]]] < mag[order[p[1]]]) std::swap(order[p[0]], order[p[1]]);
+      if (ranks_below(mag[order[p[0]]], mag[order[p[1]]])) std::swap(order[p[0]], order[p[1]]);
     double y[4] = {s.UC, s.UC, s.UC, s.UC};
     int nfinite = 0;
     for (int j = 0; j < 4; ++j) nfinite += mag[j] >= 0.0 ? 1 : 0;
@@ -335,7 +350,10 @@ void mlg_limiter(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1
       alpha[j] = a;
       score[j] = a * std::sqrt(g[j][0] * g[j][0] + g[j][1] * g[j][1] + g[j][2] * g[j][2]);
     }
-    const int best = idmax(5, score, 1) - 1;
+    // The largest limited gradient; among those equal to it (to TIE) the first.
+    const double top = score[idmax(5, score, 1) - 1];
+    int best = 0;
+    while (best < 4 && ranks_below(score[best], top)) ++best;
     double y[4] = {s.UC, s.UC, s.UC, s.UC};
     if (score[best] >= 0.0)
       for (int k = 0; k < 4; ++k) y[k] = s.UC + alpha[best] * increment(s, g[best], k);

@@ -3,6 +3,7 @@
 // rescaled cases, and the limited reconstructions on a square pulse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -230,6 +231,59 @@ TEST(Reconstruction, LinearFieldIsReproducedExactly) {
       EXPECT_NEAR(t.PRECL(k), want, 1e-12) << "face " << k;
       EXPECT_NEAR(t.PRECR(k), want, 1e-12) << "face " << k;
     }
+  }
+}
+
+// The face states do not depend on the order in which each tetrahedron
+// lists its nodes: the same block with every element's nodes reversed or
+// rotated (centroids, basis coefficients and faces rebuilt) gives the same
+// states for every option, on a front between two plateaus along x, where
+// whole families of candidates tie.
+TEST(Reconstruction, FaceStatesDoNotDependOnTheNodeOrder) {
+  Block a(16, 2, 2, 0.1, 0.3), b(16, 2, 2, 0.1, 0.3);
+  Mesh& m = b.m;
+  for (int e = 1; e <= m.NT; ++e) {
+    int n[4] = {m.TETRA(1, e), m.TETRA(2, e), m.TETRA(3, e), m.TETRA(4, e)};
+    for (int k = 0; k < 4; ++k) m.TETRA(k + 1, e) = e % 2 == 0 ? n[3 - k] : n[(k + 1 + e % 3) % 4];
+  }
+  nodelt(m.NT, m.TETRA, m.X, m.XC);
+  nodelt(m.NT, m.TETRA, m.Y, m.YC);
+  nodelt(m.NT, m.TETRA, m.Z, m.ZC);
+  volbas(b.d.io, m, b.g);
+  connection_new(m.N, m.NT, m.TETRA, m.X, m.Y, m.Z, b.t.fc);
+  face_geometry(m, m.NNOD, b.t.fc);
+  ASSERT_EQ(a.t.fc.NFACE, b.t.fc.NFACE);
+  int changed = 0;
+  for (int e = 1; e <= m.NT; ++e) changed += a.m.XC(e) != m.XC(e) || a.g.BI(1, e) != b.g.BI(1, e);
+  ASSERT_GT(changed, 0);  // the rebuilt geometry differs in its last bits or its slots
+  auto front = [](double x) { return x < 0.5 ? 1.0 : x > 1.1 ? 0.0 : 0.5 * std::erfc((x - 0.8) / 0.2); };
+  for (Block* k : {&a, &b})
+    for (int e = 1; e <= k->m.NT; ++e) k->t.COLD(e) = front(k->m.XC(e));
+  const Scheme cases[] = {{1, 1, 0}, {1, 1, 1}, {1, 1, 2}, {1, 1, 3}, {1, 2, 1}, {1, 2, 2},
+                          {1, 2, 4}, {1, 4, 2}, {1, 4, 4}, {1, 3, 0}};
+  for (const Scheme& sc : cases) {
+    SCOPED_TRACE(name(sc));
+    for (Block* k : {&a, &b}) {
+      TransportState& t = k->t;
+      ReconInput in;
+      in.m = &k->m;
+      in.f = &t.fc;
+      in.PUNTDIR = &t.PUNTDIR;
+      in.PRESCFA_TRA = &t.faces.PRESCFA_TRA;
+      in.CDIFF = &t.CDIFF;
+      in.IADV = 1;
+      in.ISTENC = sc.ISTENC;
+      in.IREC = sc.IREC;
+      t.PRECL.fill(0.0);
+      t.PRECR.fill(0.0);
+      if (sc.IREC == 1) tvd_durlo(in, t.COLD, t.PRECL, t.PRECR);
+      if (sc.IREC == 2 || sc.IREC == 4) extr_tvd(in, t.COLD, t.PRECL, t.PRECR);
+      if (sc.IREC == 3) mlg_limiter(in, t.COLD, t.PRECL, t.PRECR);
+    }
+    double dmax = 0.0;
+    for (int f = 1; f <= a.t.fc.NFACE; ++f)
+      dmax = std::max({dmax, std::fabs(a.t.PRECL(f) - b.t.PRECL(f)), std::fabs(a.t.PRECR(f) - b.t.PRECR(f))});
+    EXPECT_LE(dmax, 1e-12);
   }
 }
 
