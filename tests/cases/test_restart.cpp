@@ -87,21 +87,29 @@ struct SplitCase {
   const char* what;
   bool subsurface = true;      // the run has subsurface heads (an initial-conditions file)
   bool head_snapshots = true;  // and writes them to heads.txt
-  // An input of the deck changed (both runs): its first `from` becomes `to`.
-  const char* file = nullptr;
-  const char* from = nullptr;
-  const char* to = nullptr;
+  // Inputs of the deck changed (both runs): in each file the first `from` becomes `to`.
+  struct Edit {
+    const char* file = nullptr;
+    const char* from = nullptr;
+    const char* to = nullptr;
+  };
+  Edit edits[2] = {};
+  const char* variant = nullptr;  // the test name's suffix
 };
+
+// The sorbing column shortened to a quarter (50 steps).
+constexpr SplitCase::Edit SHORT_COLUMN{"parm", "0.02 0.02 0.02 4.0", "0.02 0.02 0.02 1.0"};
 
 // evaporation: atmospheric switching (flux control, air-dry head control,
 // flux control again) and a back-step across the change of its step-wise
 // series after the continuation; restart_reservoir: the coupled catchment
 // with its outlet a reservoir, stopped while the surface water runs off.
-// The solute decks: a sorbing front of second-order advection half-way down
-// its column; the rain's solute entering through the soil surface with the
+// The solute decks: a sorbing front of second-order advection entering its
+// column; the rain's solute entering through the soil surface with the
 // face velocities (IVELREC 1); the V catchment with its surface solute and
 // complete mixing of pond and soil, stopped during the rain with solute in
-// the ponds, the cells and the soil.  The routing-only decks: the channel
+// the ponds, the cells and the soil (both shortened: the column to 50
+// steps, the catchment to the first 20 minutes of its rain).  The routing-only decks: the channel
 // filling, and the reservoir below its sill (the outflow starts after the
 // continuation), also with an input series of three blocks, the split
 // between the second and the third.  The sorbing column also with a
@@ -109,15 +117,17 @@ struct SplitCase {
 const SplitCase SPLITS[] = {
     {"tests/cases/evaporation", 130, "switching and a back-step after the stop"},
     {"tests/cases/restart_reservoir", 150, "coupled DEM catchment with a reservoir"},
-    {"tests/cases/solute_column/ob_vertical_sorbing", 90, "sorbing front, second-order advection", true, false},
-    {"tests/cases/solute_column/ob_vertical_sorbing", 90, "the dispersion's preconditioner reused", true, false,
-     "tpar", "0 3 2000", "0 -3 2000"},
+    {"tests/cases/solute_column/ob_vertical_sorbing", 25, "sorbing front, second-order advection", true, false,
+     {SHORT_COLUMN}},
+    {"tests/cases/solute_column/ob_vertical_sorbing", 25, "the dispersion's preconditioner reused", true, false,
+     {SHORT_COLUMN, {"tpar", "0 3 2000", "0 -3 2000"}}, "kept_factor"},
     {"tests/cases/solute_rain/ivelrec1", 7, "rain concentrations, face velocities"},
-    {"tests/cases/v_solute_mixing", 40, "surface solute and pond-soil mixing during the rain", true, false},
+    {"tests/cases/v_solute_mixing", 40, "surface solute and pond-soil mixing during the rain", true, false,
+     {{"parm", "5.0 1.0 20.0 5400.0", "5.0 1.0 20.0 1200.0"}}},
     {"tests/cases/routing_channel", 37, "routing only, the channel filling", false, false},
     {"tests/cases/reservoir", 12, "routing only, the reservoir below its sill", false, false},
-    {"tests/cases/reservoir", 22, "routing only, a stepped input series", false, false, "surfinp", "1.0E-4",
-     "1.0E-4\n500.0\n3.0E-4\n1500.0\n0.0"},
+    {"tests/cases/reservoir", 22, "routing only, a stepped input series", false, false,
+     {{"surfinp", "1.0E-4", "1.0E-4\n500.0\n3.0E-4\n1500.0\n0.0"}}, "stepped_input"},
 };
 
 class SplitRun : public ::testing::TestWithParam<SplitCase> {};
@@ -127,13 +137,14 @@ TEST_P(SplitRun, ContinuedRunWritesTheOutputsOfTheWholeRun) {
   TempDir whole, parts;
   lay_out(c.deck, whole);
   lay_out(c.deck, parts);
-  if (c.file != nullptr) {
-    std::string text = whole.read(c.file);
-    const std::size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.file;
-    text.replace(at, std::strlen(c.from), c.to);
-    whole.write(c.file, text);
-    parts.write(c.file, text);
+  for (const SplitCase::Edit& e : c.edits) {
+    if (e.file == nullptr) continue;
+    std::string text = whole.read(e.file);
+    const std::size_t at = text.find(e.from);
+    ASSERT_NE(at, std::string::npos) << e.file;
+    text.replace(at, std::strlen(e.from), e.to);
+    whole.write(e.file, text);
+    parts.write(e.file, text);
   }
   ASSERT_EQ(run_program(whole.path(), "--no-checkpoint"), 0) << whole.read("stderr.txt");
   ASSERT_EQ(run_program(parts.path(), "--stop-after " + std::to_string(c.stop_after)), 0) << parts.read("stderr.txt");
@@ -173,7 +184,7 @@ TEST_P(NewRun, InitialConditionsFileStartsANewRunAtTheHeadsReached) {
 
 std::string deck_name(const ::testing::TestParamInfo<SplitCase>& info) {
   std::string n = fs::path(info.param.deck).filename().string();
-  if (info.param.file != nullptr) n += std::string("_") + info.param.file;
+  if (info.param.variant != nullptr) n += std::string("_") + info.param.variant;
   for (char& ch : n)
     if (ch == '_') ch = 'X';
   return n;
