@@ -225,5 +225,30 @@ void BM_chsw(benchmark::State& state) {
 }
 BENCHMARK(BM_chsw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The balance's evaluations at the new heads, storage coefficients and
+// saturations, with 100-point tables at the element means: chmass then chsw
+// (range 0) or both in one pass (chmass_sw, range 1); and the closed form
+// in one pass (range 2).
+void BM_balance_pass(benchmark::State& state) {
+  Catchment& c = catchment();
+  const int mode = static_cast<int>(state.range(0));
+  TableSoil t(c, 100, false);
+  const SoilInput& soil = mode == 2 ? c.soil : t.soil;
+  SoilChar& sc = mode == 2 ? c.sc : t.sc;
+  for (auto _ : state) {
+    if (mode == 0) {
+      chmass(c.N, c.NT, c.NTRI, c.TP, c.TETRA, c.PNEW, c.SNODI, c.PNODI, soil, c.VG, sc.ETAI, sc.ETAE);
+      chsw(c.N, c.NT, c.NTRI, c.TP, c.TETRA, c.PNEW, c.SNODI, c.PNODI, soil, c.VG, sc, sc.SWUPD);
+    } else {
+      chmass_sw(c.N, c.NT, c.NTRI, c.TP, c.TETRA, c.PNEW, c.SNODI, c.PNODI, soil, c.VG, sc, sc.ETAI, sc.ETAE,
+                sc.SWUPD);
+    }
+    benchmark::DoNotOptimize(sc.SWUPD.data());
+    benchmark::ClobberMemory();
+  }
+  set_counters(state, c);
+}
+BENCHMARK(BM_balance_pass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quelm

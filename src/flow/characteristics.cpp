@@ -874,6 +874,25 @@ void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, cons
   });
 }
 
+void chmass_sw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
+               const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc,
+               RArray1& ETAI, RArray1& ETAE, RArray1& SWOUT) {
+  if (soil.IVGHU != -1 || soil.tblkup_rec.NODAL) {
+    chmass(N, NT, NTRI, TP, TETRA, P, SNODI, PNODI, soil, VG, ETAI, ETAE);
+    chsw(N, NT, NTRI, TP, TETRA, P, SNODI, PNODI, soil, VG, sc, SWOUT);
+    return;
+  }
+  const TableCurves& tc = table_curves(soil.tblkup_rec, sc.curves);
+  table_segments(NT, sc);
+  int* seg = sc.SEG.data();
+  table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
+    const TablePoint t = curve_pic(tc.curve(layer, zone), tc.NLKP, mean4(P, n1, n2, n3, n4), seg[e - 1]);
+    ETAE(e) = mean4(SNODI, n1, n2, n3, n4) * t.SW + mean4(PNODI, n1, n2, n3, n4) * t.DSW;
+    sc.work_e1(e) = t.SW;
+  });
+  nodal_means<2>(N, NT, TP, TETRA, {&ETAE, &sc.work_e1}, {&ETAI, &SWOUT});
+}
+
 void eltnod(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& element_values,
             RArray1& nodal_values) {
   nodal_means<1>(N, NT, TP, TETRA, {&element_values}, {&nodal_values});

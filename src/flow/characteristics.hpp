@@ -165,6 +165,14 @@ void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, cons
           const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc,
           RArray1& SWOUT);
 
+// The balance's evaluations at the heads of the new iterate in one: chmass
+// (into ETAI, ETAE) and chsw (into SWOUT, with tables the element values in
+// sc.work_e1), the same values; with tables at the element means one curve
+// search per element serves both.
+void chmass_sw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& P,
+               const RArray1& SNODI, const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc,
+               RArray1& ETAI, RArray1& ETAE, RArray1& SWOUT);
+
 // Element to node: each node gets the plain mean of the values of its TP
 // incident elements (a node with TP = 0 gets 0).
 void eltnod(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& element_values,

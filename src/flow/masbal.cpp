@@ -128,8 +128,6 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   // coefficients.  (eta at the previous level is not evaluated: it went to
   // scratch storage and its element values were overwritten at once, so no
   // routine ever read it.)
-  chmass(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc.ETAI, sc.ETAE);
-
   // The storage change of the iterate is that of the heads just solved:
   // the saturations the last characteristics pass left in SWNEW belong to
   // the heads before the update (for a step accepted after one iteration,
@@ -137,8 +135,9 @@ void masbal(double TETAF, double DELTAT, const Mesh& m, const Geometry& g, const
   // missed the change of the unsaturated water that the total storage
   // counts.  The next characteristics pass computes SWNEW afresh.
   // The chord of the update at every node is kept for the next iteration
-  // matrix (flow/slopes.hpp).
-  chsw(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc, sc.SWUPD);
+  // matrix (flow/slopes.hpp).  Both at the new heads in one pass: chmass
+  // and chsw.
+  chmass_sw(N, m.NT, m.NTRI, m.TP, m.TETRA, h.PNEW, mat.SNODI, mat.PNODI, soil, VG, sc, sc.ETAI, sc.ETAE, sc.SWUPD);
   update_chords(N, h.PNEW, h.POLD, sc.SWNEW, sc.SWUPD);
   // chsw left the element saturations at the new heads in work_e1; the
   // characteristics pass those at the heads before the update in work_e2.

@@ -76,8 +76,8 @@ void fluxmb(int NNOD, const Prescribed& bc, const NodalFluxes& q, const Seepage&
 void step_volumes(double TETAF, double DELTAT, mb_hgraph& mb);
 
 // The balance of the current iterate: bkpic; the saturations at the new
-// heads PNEW into SWNEW (chsw); the storage coefficients at PNEW (into
-// ETAI, ETAE) by chmass; stormb; fluxmb;
+// heads PNEW into SWNEW (chsw) and the storage coefficients there (into
+// ETAI, ETAE) by chmass, in one pass (chmass_sw); stormb; fluxmb;
 // the volumes of every group (step_volumes; NUDNOD the nudging sources
 // of the last assembly, or none); VIN (the five
 // inflow volumes), VOUT (the six outflow volumes, negative), the error MBE =

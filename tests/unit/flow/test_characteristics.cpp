@@ -616,6 +616,15 @@ TEST(Characteristics, TablePassesFromTheLastSegmentsGiveTheSingleCurveValues) {
     RArray1 out(6);
     chsw(6, 3, 1, p.TP, p.TETRA, p.PNEW, p.SNODI, p.PNODI, p.soil, p.VG, p.sc, out);
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(out(i), swn(i) / p.TP(i));
+    // and with the storage coefficients in the same pass, those of chmass
+    RArray1 eta1(6), etae1(3), eta2(6), etae2(3), out2(6);
+    chmass(6, 3, 1, p.TP, p.TETRA, p.PNEW, p.SNODI, p.PNODI, p.soil, p.VG, eta1, etae1);
+    chmass_sw(6, 3, 1, p.TP, p.TETRA, p.PNEW, p.SNODI, p.PNODI, p.soil, p.VG, p.sc, eta2, etae2, out2);
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_EQ(eta2(i), eta1(i));
+      EXPECT_EQ(out2(i), out(i));
+    }
+    for (int e = 1; e <= 3; ++e) EXPECT_EQ(etae2(e), etae1(e));
   }
 }
 
