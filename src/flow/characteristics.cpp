@@ -515,7 +515,7 @@ inline double table_sw(const tblkup& TB, int layer, int zone, double psi, double
 
 void size_soil_char(SoilChar& sc, int N, int NT, int IVGHU) {
   for (RArray1* a : {&sc.SW, &sc.SWNEW, &sc.SWP, &sc.CKRW, &sc.CKRWP, &sc.ETAI, &sc.ET1, &sc.ET2, &sc.DCKRW,
-                     &sc.DETAI, &sc.SENODI, &sc.SWUPD})
+                     &sc.DETAI, &sc.SENODI, &sc.SWUPD, &sc.PDPREV})
     a->resize(N);
   for (RArray1* a : {&sc.SWE, &sc.CKRWE, &sc.ETAE, &sc.ET1E, &sc.DCKRWE, &sc.DETAIE, &sc.SEELT}) a->resize(NT);
   const bool tables = IVGHU == -1;

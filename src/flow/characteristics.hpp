@@ -48,6 +48,7 @@ struct SoilChar {
   RArray1 DETAI;  // deta/dpsi (Newton)
   RArray1 SENODI; // nodal table saturation (peat deformation)
   RArray1 SWUPD;  // chord of the last update's saturations, then the matrix slopes (flow/slopes.hpp)
+  RArray1 PDPREV; // head change of the last update of the step (flow/update_checks.hpp)
   // per element 1..NT
   RArray1 SWE, CKRWE, ETAE, ET1E;
   RArray1 DCKRWE, DETAIE;  // Newton with tables

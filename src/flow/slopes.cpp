@@ -63,7 +63,9 @@ void tabjac(const Mesh& m, const Pattern& pat, const tblkup& TB, const RArray1& 
     return tp[k] > 0 ? row_sum * mpd[k] / tp[k] : 0.0;
   };
   for (int e = 1; e <= m.NT; ++e) {
-    const double s = std::max(DSWE(e), SWUPDE(e));
+    // the chord of the last update where one was measured, the segment's
+    // slope otherwise
+    const double s = SWUPDE(e) > 0.0 ? SWUPDE(e) : DSWE(e);
     SWUPDE(e) = 0.0;
     if (s == 0.0) continue;
     const int n1 = m.TETRA(1, e), n2 = m.TETRA(2, e), n3 = m.TETRA(3, e), n4 = m.TETRA(4, e);

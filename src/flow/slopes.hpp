@@ -74,9 +74,10 @@ void tabjac(const Mesh& m, const Pattern& pat, const tblkup& TB, const RArray1& 
 // Tables, after a solve: the chord of every element's curve over the update
 // of its mean head, from the element saturations before (SWE_OLD) and after
 // (SWE_NEW) the update, into SWUPDE (0 where the mean head did not move).
-// tabjac uses the larger of the chord and the segment slope (a node pair
-// whose elements jump between segments, or across the table's top, would
-// otherwise cycle between two iterates) and clears SWUPDE.
+// tabjac uses the chord where one was measured (the secant of the element's
+// curve: the segment slope alone misses the water of an element whose mean
+// head crosses into the next segment), the segment slope elsewhere, and
+// clears SWUPDE.
 void update_element_chords(const Mesh& m, const RArray1& PNEW, const RArray1& POLD, const RArray1& SWE_NEW,
                            const RArray1& SWE_OLD, RArray1& SWUPDE);
 

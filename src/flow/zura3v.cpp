@@ -10,6 +10,7 @@
 #include "common/format.hpp"
 #include "flow/newton.hpp"
 #include "flow/slopes.hpp"
+#include "flow/update_checks.hpp"
 
 namespace quelm {
 
@@ -177,6 +178,17 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   // No update of this step has been measured yet (flow/slopes.hpp).
   forget_chords(sc.SWUPD);
   init0r(sc.SWUPDE.size(), sc.SWUPDE);
+  init0r(N, sc.PDPREV);
+  // The Picard matrix of the substitute slopes (KSLOPE 1 to 4) is not the
+  // derivative of the residual's storage term: reversing updates are
+  // damped, and a step converges only when the storage its last update left
+  // out is within the tolerance as well (flow/update_checks.hpp).  The
+  // analytic slopes of the closed forms are the derivative, and their
+  // iteration is left as it is; so is that of the tables, whose
+  // element-assembled matrix is the derivative within a segment (damping
+  // measured slower on them, and a table ending below saturation has a jump
+  // at its top that no iterate gets exactly right).
+  const bool checked = p.IOPT == 1 && soil.IPEAT == 0 && soil.IVGHU != -1 && p.KSLOPE != 0;
   for (;;) {
     st.backstep = 0;
     st.terminate = 0;
@@ -185,6 +197,9 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
              st.TIME);
     else
       newton(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, st.ITLIN, st.lsfail);
+    // the user's relaxation, when asked for, is the damping
+    const int damped =
+        checked && p.NLRELX == 0 ? damp_reversals(N, sys.NUMDIR, sys.NODDIR, p.TOLUNS, h.POLD, h.PNEW, sys.PDIFF, sc.PDPREV) : 0;
 
     tim_phase(t, 1);
     masbal(p.TETAF, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, sf, atm, q, mb,
@@ -211,6 +226,12 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
     // could converge.
     st.diverged = !(cn.PL2 < p.ERNLMX) || !(cn.PINF < p.ERNLMX) || !(cn.FL2 < p.ERNLMX) || !(cn.FINF < p.ERNLMX);
     st.converged = change_measure(p, cn) <= p.TOLUNS ? 1 : 0;
+    if (checked && st.converged != 0)
+      st.converged = damped == 0 && storage_left_out(N, sys.NUMDIR, sys.NODDIR, p.LUMP, p.L2NORM, DELTAT, pat,
+                                                     sys.COEF1, sys.COEF4, sys.COEF5, h.PNEW, h.POLD, sc.SWUPD,
+                                                     sys.SCR) <= p.TOLUNS
+                         ? 1
+                         : 0;
 
     if (st.lsfail != 0 || st.diverged != 0 || st.ITER >= p.ITUNS) break;
     if (st.converged != 0 && (!seepage_check || st.seepage_nochange != 0)) break;

@@ -3,12 +3,12 @@
 // van Genuchten one; each case rewrites its soil, parameter and lookup-table
 // files).  Every run must reach TMAX, the summed storage change of the
 // balance must be the change of the total stored water (both count the same
-// water whatever the curves), and where the iteration copes with the curve
-// the run must take at most three times the steps of the closed-form van
-// Genuchten run and lose from storage what leaves through the base; the
-// tables as a user gives them (ending below saturation) do so when they are
-// evaluated at the nodes' own heads (--nodal-tables) or closed at saturation
-// by the program (--close-tables).
+// water whatever the curves), and the run must take at most three times the
+// steps of the closed-form van Genuchten run and lose from storage what
+// leaves through the base: every closed form with every slope option, the
+// tables closed at saturation, and the tables as a user gives them (ending
+// below saturation) when they are evaluated at the nodes' own heads
+// (--nodal-tables) or closed at saturation by the program (--close-tables).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,7 +96,11 @@ TEST(DrainingColumn, EveryCurveReachesTheEndAndItsStorageMatchesTheFluxes) {
       {"Huyakorn, Kr = Se^n", 2, 0, 0, false, true},
       {"Brooks-Corey", 4, 0, 0, false, true},
       {"Brooks-Corey, chords", 4, 1, 0, false, true},
-      {"Brooks-Corey, chords and central differences", 4, 2, 0, false, false},
+      {"Brooks-Corey, chords and central differences", 4, 2, 0, false, true},
+      {"Brooks-Corey, local chords", 4, 3, 0, false, true},
+      {"Brooks-Corey, tangent slopes", 4, 4, 0, false, true},
+      {"van Genuchten, chords", 0, 1, 0, false, true},
+      {"van Genuchten, chords and central differences", 0, 2, 0, false, true},
       {"van Genuchten, local chords", 0, 3, 0, false, true},
       {"van Genuchten, tangent slopes", 0, 4, 0, false, true},
       {"60-point table closed at saturation", -1, 0, 60, true, true},
