@@ -41,8 +41,9 @@ int damp_reversals(int N, int NUMDIR, const IArray1& NODDIR, double TOLUNS, cons
 }
 
 double storage_left_out(int N, int NUMDIR, const IArray1& NODDIR, int LUMP, int L2NORM, double DELTAT,
-                        const Pattern& pat, const RArray1& COEF1, const RArray1& COEF4, const RArray1& COEF5,
-                        const RArray1& PNEW, const RArray1& POLD, const RArray1& SWUPD, RArray1& SCR) {
+                        const Pattern& pat, const RArray1& COEF1, const RArray1& COEF4, const RArray1& MPD,
+                        const RArray1& COEF5, const RArray1& PNEW, const RArray1& POLD, const RArray1& SWUPD,
+                        RArray1& SCR) {
   const std::span<double> d = SCR.span(8 * N).subspan(5 * N, N);
   const std::span<double> dsw = SCR.span(8 * N).subspan(6 * N, N);
   const std::span<double> y = SCR.span(8 * N).subspan(7 * N, N);
@@ -54,21 +55,22 @@ double storage_left_out(int N, int NUMDIR, const IArray1& NODDIR, int LUMP, int 
     d[i] = measured ? pn[i] - po[i] : 0.0;
     dsw[i] = measured ? c[i] * d[i] : 0.0;
   }
-  const auto topol = pat.TOPOL.span(N + 1);
-  const auto ja = pat.JA.span(pat.NTERM);
-  // water of the curves minus water of the linear model, into dsw
-  symmv(y, dsw, N, topol, ja, COEF4.span(pat.NTERM));
-  symmv(dsw, d, N, topol, ja, COEF5.span(pat.NTERM));
-  for (int i = 0; i < N; ++i) y[i] -= dsw[i];
+  // water of the curves minus water of the linear model (its slope term
+  // is diagonal), into y
+  const double *mpd = MPD.data(), *c5 = COEF5.data();
+  if (LUMP != 0)
+    for (int i = 0; i < N; ++i) y[i] = mpd[i] * dsw[i];
+  else
+    symmv(y, dsw, N, pat.TOPOL.span(N + 1), pat.JA.span(pat.NTERM), COEF4.span(pat.NTERM));
+  for (int i = 0; i < N; ++i) y[i] -= c5[i] * d[i];
   for (int k = 1; k <= NUMDIR; ++k) y[NODDIR(k) - 1] = 0.0;
   const double row_sum = LUMP != 0 ? 1.0 : 2.5;
   const int* tp = pat.TOPOL.data();
-  const double *c1 = COEF1.data(), *c4 = COEF4.data(), *c5 = COEF5.data();
+  const double* c1 = COEF1.data();
   double big = 0.0, sum = 0.0;
   for (int i = 0; i < N; ++i) {
     if (y[i] == 0.0) continue;
-    const int p = tp[i] - 1;
-    const double diag = DELTAT * c1[p] - c5[p] + row_sum * c4[p] * std::max(c[i], 0.0);
+    const double diag = DELTAT * c1[tp[i] - 1] - c5[i] + row_sum * mpd[i] * std::max(c[i], 0.0);
     const double delta = diag > 0.0 ? std::fabs(y[i]) / diag : HUGE_VAL;
     big = std::max(big, delta);
     sum += delta * delta;

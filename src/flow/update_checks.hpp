@@ -13,10 +13,11 @@
 //   the head tolerance is not damped; an iteration that damped any node
 //   does not converge.
 // - the storage left out: the water the update's linear model gave the
-//   storage, (COEF5 d)_i, against the water the curves give the nodes at
-//   the new heads, (COEF4 dSW)_i, turned into a head through the diagonal
-//   the curve's own chord would have given,
-//       delta_i = [(COEF4 dSW)_i - (COEF5 d)_i] / [DELTAT COEF1_ii - COEF5_ii + r COEF4_ii c_i]
+//   storage, COEF5_i d_i (the slope term is diagonal), against the water
+//   the curves give the nodes at the new heads, (Mphi dSW)_i (Mphi the
+//   porosity mass: MPD when lumped, COEF4 otherwise), turned into a head
+//   through the diagonal the curve's own chord would have given,
+//       delta_i = [(Mphi dSW)_i - COEF5_i d_i] / [DELTAT COEF1_ii - COEF5_i + r MPD_i c_i]
 //   (r the row sum of a local mass row over its diagonal, c_i the chord).
 //   A head change below the tolerance means a converged step only when
 //   delta is below it too: with a matrix slope far above the curve's (a
@@ -44,7 +45,8 @@ int damp_reversals(int N, int NUMDIR, const IArray1& NODDIR, double TOLUNS, cons
 // the rows not held.  SCR holds at least 8N values; those from 5N on (past
 // the linear solver's) are scratch.
 double storage_left_out(int N, int NUMDIR, const IArray1& NODDIR, int LUMP, int L2NORM, double DELTAT,
-                        const Pattern& pat, const RArray1& COEF1, const RArray1& COEF4, const RArray1& COEF5,
-                        const RArray1& PNEW, const RArray1& POLD, const RArray1& SWUPD, RArray1& SCR);
+                        const Pattern& pat, const RArray1& COEF1, const RArray1& COEF4, const RArray1& MPD,
+                        const RArray1& COEF5, const RArray1& PNEW, const RArray1& POLD, const RArray1& SWUPD,
+                        RArray1& SCR);
 
 }  // namespace quelm

@@ -228,7 +228,7 @@ void zura3v(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
     st.converged = change_measure(p, cn) <= p.TOLUNS ? 1 : 0;
     if (checked && st.converged != 0)
       st.converged = damped == 0 && storage_left_out(N, sys.NUMDIR, sys.NODDIR, p.LUMP, p.L2NORM, DELTAT, pat,
-                                                     sys.COEF1, sys.COEF4, sys.COEF5, h.PNEW, h.POLD, sc.SWUPD,
+                                                     sys.COEF1, sys.COEF4, sys.MPD, sys.COEF5, h.PNEW, h.POLD, sc.SWUPD,
                                                      sys.SCR) <= p.TOLUNS
                          ? 1
                          : 0;
