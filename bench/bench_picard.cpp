@@ -21,6 +21,13 @@
 //                        difference of two solves with fixed iteration limits
 //   BM_PicardIteration   the whole of picard, with the share of each phase as
 //                        the run summary's CPU categories measure it
+//
+// The assembly, residual, boundary, solver and whole-iteration benchmarks run
+// twice: argument 1 as the run has them, the element loops by colours and
+// the products gathered by rows on the threads (OMP_NUM_THREADS, one thread
+// when unset, as the program), argument 0 with the colours and the gather
+// lists taken away, that is the plain loops over the elements and the
+// scatter products on one thread.  Counter "threads".
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,9 +38,11 @@
 #include "boundary/prescribed.hpp"
 #include "boundary/seepage.hpp"
 #include "common/arrays.hpp"
+#include "common/threads.hpp"
 #include "common/mb_hgraph.hpp"
 #include "common/soil_records.hpp"
 #include "flow/characteristics.hpp"
+#include "flow/lower_rows.hpp"
 #include "flow/chparm.hpp"
 #include "flow/picard.hpp"
 #include "input/params.hpp"
@@ -69,6 +78,7 @@ struct Problem : bench::BenchRun {
   RArray1 start;  // PNEW at the start of the iteration
 
   Problem() {
+    set_threads_from_environment();
     p.IOPT = 1;
     p.TETAF = 1.0;
     p.LUMP = 1;
@@ -144,7 +154,7 @@ struct Problem : bench::BenchRun {
     int itlin = 0;
     symslv(io, ch::listing, m.N, pat.NTERM, sys.NUMDIR, itlin, itmxcg, tolcg, RMIN, sys.NODDIR.span(sys.NUMDIR),
            pat.JA.span(pat.NTERM), pat.TOPOL.span(m.N + 1), sys.PDIFF.span(m.N), sys.TNOTI.span(m.N),
-           sys.COEF1.span(pat.NTERM), sys.COEF2.span(pat.NTERM), sys.SCR.span(5 * m.N));
+           sys.COEF1.span(pat.NTERM), sys.COEF2.span(pat.NTERM), sys.SCR.span(5 * m.N), lower_rows(pat));
     return itlin;
   }
 };
@@ -153,6 +163,29 @@ Problem& problem() {
   static Problem s;
   return s;
 }
+
+// Argument 0: the gather lists taken away for the benchmark (the serial loops).
+struct Loops {
+  Problem& s;
+  bool gathered;
+  NodeElements ne;
+  ElementColours colours;
+  IArray1 ls, lp, lr;
+  Loops(Problem& s_, const benchmark::State& st) : s(s_), gathered(st.range(0) != 0) {
+    if (!gathered) swap_out();
+  }
+  ~Loops() {
+    if (!gathered) swap_out();
+  }
+  void swap_out() {
+    std::swap(ne, s.m.node_elements);
+    std::swap(colours, s.m.colours);
+    std::swap(ls, s.pat.LSTART);
+    std::swap(lp, s.pat.LPOS);
+    std::swap(lr, s.pat.LROW);
+  }
+  void count(benchmark::State& st) const { st.counters["threads"] = gathered ? thread_count() : 1; }
+};
 
 void sizes(benchmark::State& st, const Problem& s) {
   st.counters["N"] = s.m.N;
@@ -181,16 +214,19 @@ BENCHMARK(BM_ZeroMatrices)->Unit(benchmark::kMillisecond);
 
 void BM_LocalAssembly(benchmark::State& st) {
   Problem& s = problem();
+  Loops loops(s, st);
   s.characteristics();
   for (auto _ : st) {
     s.local();  // accumulates; the values are irrelevant to the time
     benchmark::ClobberMemory();
   }
+  loops.count(st);
 }
-BENCHMARK(BM_LocalAssembly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalAssembly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Residual(benchmark::State& st) {
   Problem& s = problem();
+  Loops loops(s, st);
   s.characteristics();
   s.zero();
   s.local();
@@ -198,8 +234,9 @@ void BM_Residual(benchmark::State& st) {
     s.residual();
     benchmark::DoNotOptimize(s.sys.TNOTI.data());
   }
+  loops.count(st);
 }
-BENCHMARK(BM_Residual)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Residual)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GlobalLhs(benchmark::State& st) {
   Problem& s = problem();
@@ -215,6 +252,7 @@ BENCHMARK(BM_GlobalLhs)->Unit(benchmark::kMillisecond);
 
 void BM_BoundaryTerms(benchmark::State& st) {
   Problem& s = problem();
+  Loops loops(s, st);
   s.characteristics();
   s.zero();
   s.local();
@@ -225,11 +263,13 @@ void BM_BoundaryTerms(benchmark::State& st) {
     benchmark::ClobberMemory();
   }
   s.h.PNEW = s.start;
+  loops.count(st);
 }
-BENCHMARK(BM_BoundaryTerms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundaryTerms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Solve(benchmark::State& st) {
   Problem& s = problem();
+  Loops loops(s, st);
   s.assemble();
   int itlin = 0;
   double seconds = 0.0;
@@ -242,11 +282,13 @@ void BM_Solve(benchmark::State& st) {
   st.counters["ITLIN"] = itlin;
   if (itlin > 0 && st.iterations() > 0)
     st.counters["ms_per_iteration_with_factor"] = 1e3 * seconds / (static_cast<double>(st.iterations()) * itlin);
+  loops.count(st);
 }
-BENCHMARK(BM_Solve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Solve)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CgIteration(benchmark::State& st) {
   Problem& s = problem();
+  Loops loops(s, st);
   s.assemble();
   constexpr int K1 = 5, K2 = 45;
   for (auto _ : st) {
@@ -259,11 +301,13 @@ void BM_CgIteration(benchmark::State& st) {
                          std::chrono::duration<double>(t1 - t0).count()) /
                         (K2 - K1));
   }
+  loops.count(st);
 }
-BENCHMARK(BM_CgIteration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CgIteration)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PicardIteration(benchmark::State& st) {
   Problem& s = problem();
+  Loops loops(s, st);
   s.stats = RunStats{};
   int itlin = 0, lsfail = 0;
   for (auto _ : st) {
@@ -280,7 +324,8 @@ void BM_PicardIteration(benchmark::State& st) {
   const double n = static_cast<double>(st.iterations());
   for (int k = 0; k < 8; ++k) st.counters[names[k]] = 1e3 * s.stats.CPUVEC[static_cast<std::size_t>(k)] / n;
   s.h.PNEW = s.start;
+  loops.count(st);
 }
-BENCHMARK(BM_PicardIteration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicardIteration)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

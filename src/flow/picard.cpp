@@ -65,16 +65,16 @@ bool lumped_mass(const RArray2& LMASS) {
 
 namespace {
 
-// The element loop of asspic.  The stiffness is formed from the basis
+// The element loop of asspic over the elements e0 .. e1-1 (0-based).  The stiffness is formed from the basis
 // coefficients of the element as it is added (reading them costs about what
 // reading a stored element matrix would, and nothing is kept per element).
 // LUMPED: the storage goes to the node diagonals MED and MPD only; otherwise
 // the consistent matrices COEF2 and COEF4 get every pair and MED, MPD their
 // diagonals.
 template <bool LUMPED>
-void element_loop(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
-                  const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4,
-                  RArray1& MED, RArray1& MPD) {
+void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil,
+                  const SoilChar& sc, const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2,
+                  RArray1& COEF4, RArray1& MED, RArray1& MPD) {
   const int per_layer = 3 * m.NTRI;
   double* c1 = COEF1.data();
   double* c2 = LUMPED ? nullptr : COEF2.data();
@@ -93,8 +93,10 @@ void element_loop(const Mesh& m, const Geometry& g, const Pattern& pat, const So
   const int* tetra = m.TETRA.data();
   const int ts = m.TETRA.size1(), gs = g.BI.size1();
   const double *bi = g.BI.data(), *ci = g.CI.data(), *di = g.DI.data();
-  const int* pos = pat.TETJA.element(1);  // 10 positions per element, the upper triangle row by row
-  for (int e = 0, layer = 1, next_layer = per_layer; e < m.NT; ++e, pos += 10) {
+  // 10 positions per element, the upper triangle row by row
+  const int* pos = pat.TETJA.element(1) + 10 * static_cast<std::ptrdiff_t>(e0);
+  int layer = e0 / per_layer + 1, next_layer = layer * per_layer;
+  for (int e = e0; e < e1; ++e, pos += 10) {
     if (e == next_layer) {
       ++layer;
       next_layer += per_layer;
@@ -140,10 +142,17 @@ void element_loop(const Mesh& m, const Geometry& g, const Pattern& pat, const So
 void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
             const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
             RArray1& MPD) {
-  if (lumped_mass(LMASS))
-    element_loop<true>(m, g, pat, soil, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD);
+  const bool lumped = lumped_mass(LMASS);
+  const auto range = [&](int e0, int e1) {
+    if (lumped)
+      element_loop<true>(e0, e1, m, g, pat, soil, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD);
+    else
+      element_loop<false>(e0, e1, m, g, pat, soil, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD);
+  };
+  if (m.colours.built())
+    for_each_block(m.colours, range);  // on the threads, in the order of the colours
   else
-    element_loop<false>(m, g, pat, soil, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD);
+    range(0, m.NT);
 }
 
 void rhspic(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF1, const RArray1& COEF2,
@@ -156,6 +165,45 @@ void rhspic(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1
   const double *pt = h.PTNEW.data(), *pn = h.PNEW.data(), *pp = h.PTIMEP.data();
   const double *sn = sc.SWNEW.data(), *sp = sc.SWP.data();
   double* t = TNOTI.data();
+  if (pat.LSTART.size() == N + 1 && thread_count() > 1 && N >= THREAD_MIN_LOOP) {
+    // Each row gathers what the rows above it give it, in their order, then
+    // subtracts its own sum: the loops below, row by row on the threads, to
+    // the same values (on one thread the loops below are faster).
+    const int* lstart = pat.LSTART.data();
+    const int* lpos = pat.LPOS.data();
+    const int* lrow = pat.LROW.data();
+    if (lumped) {
+      const double *me = MED.data(), *mp = MPD.data();
+      parallel_for(N, [&](int i) {
+        double ti = 0.0;
+        for (int q = lstart[i]; q < lstart[i + 1]; ++q) ti -= k[lpos[q]] * pt[lrow[q]];
+        const double dpi = (pn[i] - pp[i]) * rdt, dsi = (sn[i] - sp[i]) * rdt;
+        const int d = topol[i] - 1;
+        double row = k[d] * pt[i] + me[i] * dpi + mp[i] * dsi;
+        for (int q = d + 1; q < topol[i + 1] - 1; ++q) row += k[q] * pt[ja[q] - 1];
+        t[i] = ti - row;
+      });
+      return;
+    }
+    const double *me = COEF2.data(), *mp = COEF4.data();
+    parallel_for(N, [&](int i) {
+      double ti = 0.0;
+      for (int q = lstart[i]; q < lstart[i + 1]; ++q) {
+        const int r = lrow[q], p = lpos[q];
+        const double dpr = (pn[r] - pp[r]) * rdt, dsr = (sn[r] - sp[r]) * rdt;
+        ti -= k[p] * pt[r] + me[p] * dpr + mp[p] * dsr;
+      }
+      const double dpi = (pn[i] - pp[i]) * rdt, dsi = (sn[i] - sp[i]) * rdt;
+      const int d = topol[i] - 1;
+      double row = k[d] * pt[i] + me[d] * dpi + mp[d] * dsi;
+      for (int q = d + 1; q < topol[i + 1] - 1; ++q) {
+        const int j = ja[q] - 1;
+        row += k[q] * pt[j] + me[q] * (pn[j] - pp[j]) * rdt + mp[q] * (sn[j] - sp[j]) * rdt;
+      }
+      t[i] = ti - row;
+    });
+    return;
+  }
   for (int i = 0; i < N; ++i) t[i] = 0.0;
   if (lumped) {
     // Diagonal storage: only the stiffness couples the rows.
@@ -216,37 +264,30 @@ void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL,
 
 void rhsgrv(const Mesh& m, const Geometry& g, const SoilInput& soil, const RArray1& CKRWE, RArray1& TNOTI) {
   const int per_layer = 3 * m.NTRI;
-  if (m.node_elements.built()) {
-    // Each node subtracts its elements' terms in element order, as the
-    // loop over the elements below does.
-    const int* start = m.node_elements.START.data();
-    const int* entry = m.node_elements.ENTRY.data();
-    const int* tet = m.TETRA.data();
-    const int ld5 = m.TETRA.size1();
-    const int ldk = soil.PERMZ.size1();
-    const double* kz = soil.PERMZ.data();
-    const double* kr = CKRWE.data();
-    const int* iv = g.IVOL.data();
-    const double* di = g.DI.data();
-    double* t = TNOTI.data();
-    parallel_for(m.N, [&](int n) {
-      double tn = t[n];
-      for (int q = start[n]; q < start[n + 1]; ++q) {
-        const int e = entry[q] >> 2, j = entry[q] & 3;
-        const int layer = e / per_layer;
-        const int zone = tet[static_cast<std::size_t>(e) * ld5 + 4];
-        const double w = kz[static_cast<std::size_t>(zone - 1) * ldk + layer] * kr[e] * iv[e];
-        tn -= w * di[4 * static_cast<std::size_t>(e) + j];
+  const int* tet = m.TETRA.data();
+  const int ld5 = m.TETRA.size1();
+  const int ldk = soil.PERMZ.size1();
+  const double* kz = soil.PERMZ.data();
+  const double* kr = CKRWE.data();
+  const int* iv = g.IVOL.data();
+  const double* di = g.DI.data();
+  double* t = TNOTI.data();
+  const auto range = [&](int e0, int e1) {
+    int layer = e0 / per_layer, next = (layer + 1) * per_layer;  // 0-based
+    for (int e = e0; e < e1; ++e) {
+      if (e == next) {
+        ++layer;
+        next += per_layer;
       }
-      t[n] = tn;
-    });
-    return;
-  }
-  for (int e = 1; e <= m.NT; ++e) {
-    const int layer = (e - 1) / per_layer + 1;
-    const double w = soil.PERMZ(layer, m.TETRA(5, e)) * CKRWE(e) * g.IVOL(e);
-    for (int j = 1; j <= 4; ++j) TNOTI(m.TETRA(j, e)) -= w * g.DI(j, e);
-  }
+      const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
+      const double w = kz[static_cast<std::size_t>(nodes[4] - 1) * ldk + layer] * kr[e] * iv[e];
+      for (int j = 0; j < 4; ++j) t[nodes[j] - 1] -= w * di[4 * static_cast<std::size_t>(e) + j];
+    }
+  };
+  if (m.colours.built())
+    for_each_block(m.colours, range);  // on the threads, in the order of the colours
+  else
+    range(0, m.NT);
 }
 
 void bcpic(int NNOD, double TETAF, const IArray1& TOPOL, const Prescribed& bc, const Seepage& sf,

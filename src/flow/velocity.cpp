@@ -68,8 +68,9 @@ void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray
   const double* vv = VV.data();
   const double* ww = WW.data();
   const int* tp = TP.data();
-  if (ne != nullptr && ne->built()) {
-    // Each node sums its elements in element order, as the loop below does.
+  if (ne != nullptr && ne->built() && thread_count() > 1 && N >= THREAD_MIN_LOOP) {
+    // Each node sums its elements in element order, as the loop below does
+    // (faster on one thread).
     const int* start = ne->START.data();
     const int* entry = ne->ENTRY.data();
     parallel_for(N, [&](int n) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "mesh/element_colours.hpp"
 #include "mesh/element_positions.hpp"
 #include "mesh/node_elements.hpp"
 
@@ -28,6 +29,7 @@ struct Mesh {
   RArray1 DEPTH;     // 1..NNOD (IVERT = 3)
   IArray1 TP;        // elements sharing each node, 1..N
   NodeElements node_elements;  // the elements of each node, for the threaded loops
+  ElementColours colours;      // element blocks in colours, for the threaded element loops
 };
 
 // Element geometry and basis coefficients.

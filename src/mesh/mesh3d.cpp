@@ -150,6 +150,7 @@ void grdsys(Channels& io, const RunParams& p, Mesh& m, Geometry& g) {
   if (p.IOPT == 1) riord(m.NT, m.TETRA, 4);
   volbas(io, m, g);
   build_node_elements(m.N, m.NT, m.TETRA, m.node_elements);
+  build_element_colours(m.N, m.NT, m.TETRA, m.colours);
 }
 
 }  // namespace quelm

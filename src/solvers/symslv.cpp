@@ -357,7 +357,7 @@ void symmv(std::span<double> y, std::span<const double> v, int N, std::span<cons
   const int* topol = TOPOL.data();
   const int* ja = JA.data();
   const double* a = COEF1.data();
-  if (!lower.empty()) {
+  if (!lower.empty() && thread_count() > 1 && N >= THREAD_MIN_LOOP) {
     parallel_for(N, [&](int i) { out[i] = lower_part(0.0, i, lower, a, in) + upper_part(i, in, topol, ja, a); });
     return;
   }
@@ -421,7 +421,8 @@ SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLI
   ITLIN = 1;
 
   const double beta2 = masked_sum2(b, w, N);
-  const bool rows = !lower.empty();
+  // The gathered products give the same numbers; on one thread the scatter is faster.
+  const bool rows = !lower.empty() && thread_count() > 1 && N >= THREAD_MIN_LOOP;
   const auto residual = [&](double* y) {
     if (rows)
       sub_matvec_rows(y, x, N, topol, ja, a, lower);

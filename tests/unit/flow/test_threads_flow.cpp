@@ -1,14 +1,17 @@
-// The threaded loops of the flow step give the numbers of the serial loops
-// to the last bit: the node-gathered sums against the loops over the
-// elements, and whole Picard iterations and steps on 1 and 3 threads.  The
-// mesh has more nodes and elements than the loops run serially.
+// The threaded loops of the flow step: the node- and row-gathered sums are
+// those of the serial loops to the last bit, the element loops by colours
+// those of the plain element loop to rounding, and whole Picard iterations
+// and steps on 1 and 3 threads the same to the last bit.  The mesh has more
+// nodes and elements than the loops run serially.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
 #include <string>
 
+#include "common/arrays.hpp"
 #include "common/threads.hpp"
 #include "flow/iteration_phases.hpp"
 #include "flow/lower_rows.hpp"
@@ -56,19 +59,46 @@ class Threads : public ::testing::Test {
   int saved_ = thread_count();
 };
 
-TEST_F(Threads, NodeGatheredSumsAreTheElementLoopsSumsToTheBit) {
+TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLastBitsOnly) {
   FlowCase c(big_layering());
   set_up(c);
   c.picard_once(10.0);  // characteristics and element conductivities of the heads
   Mesh serial = c.m;
   serial.node_elements = NodeElements{};
+  serial.colours = ElementColours{};
+  ASSERT_GT(c.m.colours.NCOLOUR, 1);
   set_thread_count(3);
 
+  // The gravity term by colours against the plain element loop: the same
+  // terms summed in another order.
   RArray1 t1(c.N()), t2(c.N());
   for (int i = 1; i <= c.N(); ++i) t1(i) = t2(i) = std::cos(0.3 * i);  // gravity adds to what is there
   rhsgrv(c.m, c.g, c.soil, c.sc.CKRWE, t1);
   rhsgrv(serial, c.g, c.soil, c.sc.CKRWE, t2);
-  EXPECT_TRUE(same_bits(t1, t2, c.N()));
+  double scale = 0.0, diff = 0.0;
+  for (int i = 1; i <= c.N(); ++i) {
+    scale = std::max(scale, std::abs(t2(i)));
+    diff = std::max(diff, std::abs(t1(i) - t2(i)));
+  }
+  EXPECT_LE(diff, 1e-14 * scale);
+  // and the assembly
+  FlowSystem s1 = c.sys, s2 = c.sys;
+  init0r(c.pat.NTERM, s1.COEF1);
+  init0r(c.pat.NTERM, s2.COEF1);
+  init0r(c.N(), s1.MED);
+  init0r(c.N(), s2.MED);
+  init0r(c.N(), s1.MPD);
+  init0r(c.N(), s2.MPD);
+  asspic(c.m, c.g, c.pat, c.soil, c.sc, c.mat.PEL, c.sys.LMASS, s1.COEF1, s1.COEF2, s1.COEF4, s1.MED, s1.MPD);
+  asspic(serial, c.g, c.pat, c.soil, c.sc, c.mat.PEL, c.sys.LMASS, s2.COEF1, s2.COEF2, s2.COEF4, s2.MED, s2.MPD);
+  scale = diff = 0.0;
+  for (int p = 1; p <= c.pat.NTERM; ++p) {
+    scale = std::max(scale, std::abs(s2.COEF1(p)));
+    diff = std::max(diff, std::abs(s1.COEF1(p) - s2.COEF1(p)));
+  }
+  EXPECT_GT(scale, 0.0);
+  EXPECT_LE(diff, 1e-14 * scale);
+  for (int i = 1; i <= c.N(); ++i) EXPECT_NEAR(s1.MPD(i), s2.MPD(i), 1e-15 * std::abs(s2.MPD(i))) << i;
 
   VelocityField v1, v2;
   size_velocity(v1, c.N(), c.m.NT);

@@ -1,0 +1,102 @@
+// Element colours: no two blocks of one colour share a node, and every block
+// has one colour, on generated layered meshes whose surface nodes and
+// triangles are numbered in grid order and in a scattered order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "fixtures.hpp"
+#include "mesh/geometry.hpp"
+#include "mesh/mesh3d.hpp"
+
+namespace quelm {
+namespace {
+
+// An nx x ny grid of surface nodes; node and triangle numbers in grid order
+// or scattered (a multiplicative permutation).
+Mesh grid(int nx, int ny, bool scattered, std::vector<double> zratio) {
+  const int nn = nx * ny;
+  auto perm = [&](int k, int n) { return scattered ? static_cast<int>((static_cast<long long>(k) * 7919) % n) : k; };
+  std::vector<std::array<double, 3>> nodes(static_cast<std::size_t>(nn));
+  std::vector<int> num(static_cast<std::size_t>(nn));
+  for (int k = 0; k < nn; ++k) {
+    num[static_cast<std::size_t>(k)] = perm(k, nn) + 1;
+    nodes[static_cast<std::size_t>(perm(k, nn))] = {1.0 * (k % nx), 1.0 * (k / nx), 0.0};
+  }
+  std::vector<std::array<int, 4>> tris;
+  for (int j = 0; j + 1 < ny; ++j)
+    for (int i = 0; i + 1 < nx; ++i) {
+      auto n = [&](int a, int b) { return num[static_cast<std::size_t>(b * nx + a)]; };
+      tris.push_back({n(i, j), n(i + 1, j), n(i + 1, j + 1), 1});
+      tris.push_back({n(i, j), n(i + 1, j + 1), n(i, j + 1), 1});
+    }
+  if (scattered) {
+    std::vector<std::array<int, 4>> t2(tris.size());
+    const int nt = static_cast<int>(tris.size());
+    for (int k = 0; k < nt; ++k) t2[static_cast<std::size_t>(perm(k, nt))] = tris[static_cast<std::size_t>(k)];
+    tris = t2;
+  }
+  return test::surface_mesh(nodes, tris, std::move(zratio));
+}
+
+TEST(ElementColours, BlocksOfOneColourShareNoNode) {
+  struct Case {
+    int nx, ny;
+    bool scattered;
+    std::vector<double> zratio;
+  };
+  const Case cases[] = {{81, 67, false, {0.2, 0.3, 0.5}},
+                        {45, 40, true, {0.2, 0.3, 0.5}},
+                        {30, 20, false, {0.1, 0.1, 0.2, 0.2, 0.2, 0.1, 0.1}},
+                        {5, 4, false, {1.0}}};
+  for (const Case& c : cases) {
+    for (int iopt : {1, 2}) {
+      SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) + (c.scattered ? " scattered" : "") +
+                   ", IOPT " + std::to_string(iopt));
+      test::ListingDir d;
+      Mesh m = grid(c.nx, c.ny, c.scattered, c.zratio);
+      RunParams p;
+      p.IOPT = iopt;
+      Geometry g;
+      grdsys(d.io, p, m, g);
+      const ElementColours& col = m.colours;
+      const int nb = (m.NT + ELEMENT_BLOCK - 1) / ELEMENT_BLOCK;
+      ASSERT_EQ(col.NT, m.NT);
+      ASSERT_EQ(col.START.size(), col.NCOLOUR + 1);
+      ASSERT_EQ(col.START(col.NCOLOUR + 1), nb);
+      std::vector<int> seen(static_cast<std::size_t>(nb), 0);
+      int shared = 0;  // nodes met in two blocks of one colour
+      for (int k = 1; k <= col.NCOLOUR; ++k) {
+        std::vector<int> owner(static_cast<std::size_t>(m.N) + 1, -1);  // the block of colour k holding each node
+        int previous = -1;
+        for (int q = col.START(k); q < col.START(k + 1); ++q) {
+          const int b = col.BLOCKS(q + 1);
+          ASSERT_GE(b, 0);
+          ASSERT_LT(b, nb);
+          EXPECT_GT(b, previous);
+          previous = b;
+          ++seen[static_cast<std::size_t>(b)];
+          for (int e = b * ELEMENT_BLOCK + 1; e <= std::min(m.NT, (b + 1) * ELEMENT_BLOCK); ++e)
+            for (int j = 1; j <= 4; ++j) {
+              int& o = owner[static_cast<std::size_t>(m.TETRA(j, e))];
+              if (o != -1 && o != b) ++shared;
+              o = b;
+            }
+        }
+      }
+      EXPECT_EQ(shared, 0);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), nb);
+      // In grid order a block meets only its neighbours in its layer and in
+      // the layers above and below: few colours, each with many blocks.
+      if (!c.scattered) {
+        EXPECT_LE(col.NCOLOUR, 6) << nb << " blocks";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelm
