@@ -97,7 +97,7 @@ struct SplitCase {
   const char* variant = nullptr;  // the test name's suffix
 };
 
-// The sorbing column shortened to a quarter (50 steps).
+// The columns of 200 steps shortened to a quarter (50 steps).
 constexpr SplitCase::Edit SHORT_COLUMN{"parm", "0.02 0.02 0.02 4.0", "0.02 0.02 0.02 1.0"};
 
 // evaporation: atmospheric switching (flux control, air-dry head control,
@@ -105,7 +105,8 @@ constexpr SplitCase::Edit SHORT_COLUMN{"parm", "0.02 0.02 0.02 4.0", "0.02 0.02 
 // series after the continuation; restart_reservoir: the coupled catchment
 // with its outlet a reservoir, stopped while the surface water runs off.
 // The solute decks: a sorbing front of second-order advection entering its
-// column; the rain's solute entering through the soil surface with the
+// column, and the same column with time-centred face states (IADV 2, whose
+// correction carries the last stage's change and sub-step); the rain's solute entering through the soil surface with the
 // face velocities (IVELREC 1); the V catchment with its surface solute and
 // complete mixing of pond and soil, stopped during the rain with solute in
 // the ponds, the cells and the soil (both shortened: the column to 50
@@ -121,6 +122,7 @@ const SplitCase SPLITS[] = {
      {SHORT_COLUMN}},
     {"tests/cases/solute_column/ob_vertical_sorbing", 25, "the dispersion's preconditioner reused", true, false,
      {SHORT_COLUMN, {"tpar", "0 3 2000", "0 -3 2000"}}, "kept_factor"},
+    {"tests/cases/solute_column/ob_vertical_iadv2", 25, "time-centred face states", true, false, {SHORT_COLUMN}},
     {"tests/cases/solute_rain/ivelrec1", 7, "rain concentrations, face velocities"},
     {"tests/cases/v_solute_mixing", 40, "surface solute and pond-soil mixing during the rain", true, false,
      {{"parm", "5.0 1.0 20.0 5400.0", "5.0 1.0 20.0 1200.0"}}},
