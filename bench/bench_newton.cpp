@@ -130,12 +130,14 @@ struct Problem : bench::BenchRun {
   void assemble() {
     newuns(m.N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI,
            soil, VG, sc);
+    const bool lumped = lumped_mass(sys.LMASS);
     init0r(pat.NTERM, sys.COEF1);
-    init0r(pat.NTERM, sys.COEF2);
+    if (!lumped) init0r(pat.NTERM, sys.COEF2);
     init0r(pat.NTERM, sys.COEF3);
-    assnew(m, g, pat, soil, sc, h, sys.LMASS, p.TETAF, DELTAT, true, sys.COEF1, sys.COEF2, sys.COEF3);
-    rhsnew(m.N, DELTAT, pat, sys.COEF1, sys.COEF2, h, sys.TNOTI);
-    cfmatn(pat.NTERM, p.TETAF, DELTAT, sys.COEF2, sys.COEF3, sys.COEF1);
+    init0r(m.N, sys.MED);
+    assnew(m, g, pat, soil, sc, h, sys.LMASS, p.TETAF, DELTAT, true, sys.COEF1, sys.COEF2, sys.COEF3, sys.MED);
+    rhsnew(m.N, DELTAT, pat, lumped, sys.COEF1, sys.COEF2, sys.MED, h, sys.TNOTI);
+    cfmatn(m.N, p.TETAF, DELTAT, pat, lumped, sys.COEF2, sys.MED, sys.COEF3, sys.COEF1);
     rhsgrv(m, g, soil, sc.CKRWE, sys.TNOTI);
     vcopyr(m.N, sys.XT5, sys.TNOTI);
     bcnew(m.NNOD, p.TETAF, pat, bc, sf, atm, sys);

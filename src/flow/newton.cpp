@@ -39,13 +39,15 @@ int diagonal_position(const Pattern& pat, int i) {
 
 void assnew(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
             const Heads& h, const RArray2& LMASS, double TETAF, double DELTAT, bool exact, RArray1& COEF1,
-            RArray1& COEF2, RArray1& COEF3) {
+            RArray1& COEF2, RArray1& COEF3, RArray1& MED) {
   const int per_layer = 3 * m.NTRI;
   const bool tables = soil.IVGHU == -1;
+  const bool lumped = lumped_mass(LMASS);
   const double share = exact ? 0.25 : 1.0;
   double* c1 = COEF1.data();
-  double* c2 = COEF2.data();
+  double* c2 = lumped ? nullptr : COEF2.data();
   double* c3 = COEF3.data();
+  double* med = MED.data();
   double lm[4][4];
   for (int j = 0; j < 4; ++j)
     for (int k = 0; k < 4; ++k) lm[j][k] = LMASS(j + 1, k + 1);
@@ -69,6 +71,7 @@ void assnew(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInpu
     double kl[4][4];
     for (int j = 0; j < 4; ++j)
       for (int k = 0; k < 4; ++k) kl[j][k] = volur * (Kx * b[j] * b[k] + Ky * c[j] * c[k] + Kz * d[j] * d[k]);
+    const int* pos = pat.TETJA.element(e);  // all 16 pairs, (j, k) at slot 4 (k - 1) + j - 1
     for (int j = 0; j < 4; ++j) {
       double aj = 0.0, gj = 0.0;
       for (int mm = 0; mm < 4; ++mm) {
@@ -77,24 +80,39 @@ void assnew(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInpu
       }
       aj *= TETAF * volu * rdt;
       gj = TETAF * (g.IVOL(e) * Kz * d[j] + gj);
+      med[n[j] - 1] += etav * lm[j][j];
       for (int k = 0; k < 4; ++k) {
-        const int p = pat.TETJA(j + 1, k + 1, e) - 1;
+        const int p = pos[4 * k + j] - 1;
         c1[p] += kr * kl[j][k];
-        c2[p] += etav * lm[j][k];
+        if (!lumped) c2[p] += etav * lm[j][k];
         c3[p] += aj * de[k] + gj * dk[k];
       }
     }
   }
 }
 
-void rhsnew(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, const RArray1& COEF2, const Heads& h,
-            RArray1& TNOTI) {
+void rhsnew(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF1, const RArray1& COEF2,
+            const RArray1& MED, const Heads& h, RArray1& TNOTI) {
   const double rdt = 1.0 / DELTAT;
   const int* topol = pat.TOPOL.data();
   const int* ja = pat.JA.data();
-  const double *k = COEF1.data(), *me = COEF2.data();
+  const double* k = COEF1.data();
   const double *pt = h.PTNEW.data(), *pn = h.PNEW.data(), *pp = h.PTIMEP.data();
   double* t = TNOTI.data();
+  if (lumped) {
+    // The storage is on the diagonal only, added where the row stores it.
+    const double* me = MED.data();
+    for (int i = 0; i < N; ++i) {
+      double s = 0.0;
+      for (int q = topol[i] - 1; q < topol[i + 1] - 1; ++q) {
+        const int j = ja[q] - 1;
+        s += j == i ? k[q] * pt[j] + me[i] * (pn[i] - pp[i]) * rdt : k[q] * pt[j];
+      }
+      t[i] = -s;
+    }
+    return;
+  }
+  const double* me = COEF2.data();
   for (int i = 0; i < N; ++i) {
     double s = 0.0;
     for (int q = topol[i] - 1; q < topol[i + 1] - 1; ++q) {
@@ -105,10 +123,22 @@ void rhsnew(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, cons
   }
 }
 
-void cfmatn(int NTERM, double TETAF, double DELTAT, const RArray1& COEF2, const RArray1& COEF3, RArray1& COEF1) {
+void cfmatn(int N, double TETAF, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF2,
+            const RArray1& MED, const RArray1& COEF3, RArray1& COEF1) {
   const double rdt = 1.0 / DELTAT;
+  const int NTERM = pat.NTERM;
   double* c1 = COEF1.data();
-  const double *c2 = COEF2.data(), *c3 = COEF3.data();
+  const double* c3 = COEF3.data();
+  if (lumped) {
+    const int* topol = pat.TOPOL.data();
+    const int* ja = pat.JA.data();
+    const double* me = MED.data();
+    for (int i = 0; i < N; ++i)
+      for (int q = topol[i] - 1; q < topol[i + 1] - 1; ++q)
+        c1[q] = ja[q] - 1 == i ? TETAF * c1[q] + me[i] * rdt + c3[q] : TETAF * c1[q] + c3[q];
+    return;
+  }
+  const double* c2 = COEF2.data();
   for (int p = 0; p < NTERM; ++p) c1[p] = TETAF * c1[p] + c2[p] * rdt + c3[p];
 }
 
@@ -160,22 +190,25 @@ void newton(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
          sc);
   clock.stop(CHARACTERISTICS);
 
+  const bool lumped = lumped_mass(sys.LMASS);
   clock.start();
   init0r(NTERM, sys.COEF1);
-  init0r(NTERM, sys.COEF2);
+  if (!lumped) init0r(NTERM, sys.COEF2);
   init0r(NTERM, sys.COEF3);
+  init0r(N, sys.MED);
   clock.stop(MATRIX_INIT);
 
   clock.start();
-  assnew(m, g, pat, soil, sc, h, sys.LMASS, p.TETAF, DELTAT, p.exact_derivative, sys.COEF1, sys.COEF2, sys.COEF3);
+  assnew(m, g, pat, soil, sc, h, sys.LMASS, p.TETAF, DELTAT, p.exact_derivative, sys.COEF1, sys.COEF2, sys.COEF3,
+         sys.MED);
   clock.stop(LOCAL_ASSEMBLY);
 
   clock.start();
-  rhsnew(N, DELTAT, pat, sys.COEF1, sys.COEF2, h, sys.TNOTI);
+  rhsnew(N, DELTAT, pat, lumped, sys.COEF1, sys.COEF2, sys.MED, h, sys.TNOTI);
   clock.stop(RHS);
 
   clock.start();
-  cfmatn(NTERM, p.TETAF, DELTAT, sys.COEF2, sys.COEF3, sys.COEF1);
+  cfmatn(N, p.TETAF, DELTAT, pat, lumped, sys.COEF2, sys.MED, sys.COEF3, sys.COEF1);
   clock.stop(GLOBAL_LHS);
 
   clock.start();

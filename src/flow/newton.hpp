@@ -48,6 +48,8 @@ int diagonal_position(const Pattern& pat, int i);
 // conductivities of the element's material:
 //   COEF1 += VOLUR*CKRWE*(Kx BIj BIk + Ky CIj CIk + Kz DIj DIk)   (K)
 //   COEF2 += ETAE*VOLU*LMASS(j, k)                                (M eta)
+//            (a lumped LMASS: MED(n_j) += ETAE*VOLU*LMASS(j, j) instead,
+//            COEF2 left alone)
 //   COEF3 += a_j*DETAI(n_k) + g_j*DCKRW(n_k)                      (D)
 // a_j = TETAF*VOLU/DELTAT*sum_m LMASS(j, m)*(PNEW - PTIMEP)(n_m),
 // g_j = TETAF*[IVOL*Kz*DIj + VOLUR*sum_m PTNEW(n_m)*(Kx BIj BIm + ...)];
@@ -56,15 +58,18 @@ int diagonal_position(const Pattern& pat, int i);
 // on entry.
 void assnew(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
             const Heads& h, const RArray2& LMASS, double TETAF, double DELTAT, bool exact, RArray1& COEF1,
-            RArray1& COEF2, RArray1& COEF3);
+            RArray1& COEF2, RArray1& COEF3, RArray1& MED);
 
 // Residual of the current iterate over the stored full rows:
 //   TNOTI = -[K PTNEW + M eta (PNEW - PTIMEP)/DELTAT]
-void rhsnew(int N, double DELTAT, const Pattern& pat, const RArray1& COEF1, const RArray1& COEF2, const Heads& h,
-            RArray1& TNOTI);
+// with M eta the diagonal MED when lumped, else COEF2.
+void rhsnew(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF1, const RArray1& COEF2,
+            const RArray1& MED, const Heads& h, RArray1& TNOTI);
 
-// Jacobian: COEF1 := TETAF*COEF1 + COEF2/DELTAT + COEF3 at every position.
-void cfmatn(int NTERM, double TETAF, double DELTAT, const RArray1& COEF2, const RArray1& COEF3, RArray1& COEF1);
+// Jacobian: COEF1 := TETAF*COEF1 + M eta/DELTAT + COEF3 at every position,
+// M eta being MED on the diagonal when lumped, else COEF2.
+void cfmatn(int N, double TETAF, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF2,
+            const RArray1& MED, const RArray1& COEF3, RArray1& COEF1);
 
 // Boundary conditions as bcpic does them, each held row's diagonal found by
 // a search of the row: the Dirichlet rows, the seepage nodes at zero head,

@@ -52,7 +52,7 @@ struct FlowSystem {
   RArray1 COEF4;  // consistent mass (LUMP = 0): porosity-weighted mass matrix (empty when lumped)
   RArray1 COEF3;  // Newton: the derivative correction D, then the solvers' work copy (sized only under Newton)
   // per node 1..N: the diagonals of the storage, the whole of it when lumped
-  RArray1 MED;    // elastic storage Me(i, i)
+  RArray1 MED;    // elastic storage Me(i, i) (Newton: of ETAE)
   RArray1 MPD;    // porosity-weighted mass Mphi(i, i)
   RArray1 COEF5;  // diagonal slope term: MPD * ET2
   // per node 1..N

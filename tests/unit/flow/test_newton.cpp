@@ -37,12 +37,10 @@ std::vector<double> residual(FlowCase& c, const std::vector<double>& psi) {
   weight(c.N(), c.p.TETAF, c.h.PNEW, c.h.PTIMEP, c.h.PTNEW);
   newuns(c.N(), c.m.NT, c.p.KSLOPE, c.m.NTRI, c.m.TP, c.m.TETRA, c.h.PNEW, c.h.PTIMEP, c.h.PTNEW, c.h.PTOLD,
          c.mat.SNODI, c.mat.PNODI, c.soil, c.VG, c.sc);
-  c.sys.COEF1.fill(0.0);
-  c.sys.COEF2.fill(0.0);
-  c.sys.COEF3.fill(0.0);
+  for (RArray1* a : {&c.sys.COEF1, &c.sys.COEF2, &c.sys.COEF3, &c.sys.MED}) a->fill(0.0);
   assnew(c.m, c.g, c.pat, c.soil, c.sc, c.h, c.sys.LMASS, c.p.TETAF, DT, c.p.exact_derivative, c.sys.COEF1,
-         c.sys.COEF2, c.sys.COEF3);
-  rhsnew(c.N(), DT, c.pat, c.sys.COEF1, c.sys.COEF2, c.h, c.sys.TNOTI);
+         c.sys.COEF2, c.sys.COEF3, c.sys.MED);
+  rhsnew(c.N(), DT, c.pat, lumped_mass(c.sys.LMASS), c.sys.COEF1, c.sys.COEF2, c.sys.MED, c.h, c.sys.TNOTI);
   rhsgrv(c.m, c.g, c.soil, c.sc.CKRWE, c.sys.TNOTI);
   std::vector<double> f(static_cast<std::size_t>(c.N()));
   for (int i = 1; i <= c.N(); ++i) f[static_cast<std::size_t>(i - 1)] = c.sys.TNOTI(i);
@@ -60,7 +58,7 @@ std::vector<std::vector<double>> dense_full(const Pattern& pat, int N, const RAr
 // The Jacobian at psi: cfmatn after the residual's assembly.
 std::vector<std::vector<double>> jacobian(FlowCase& c, const std::vector<double>& psi) {
   residual(c, psi);
-  cfmatn(c.pat.NTERM, c.p.TETAF, DT, c.sys.COEF2, c.sys.COEF3, c.sys.COEF1);
+  cfmatn(c.N(), c.p.TETAF, DT, c.pat, lumped_mass(c.sys.LMASS), c.sys.COEF2, c.sys.MED, c.sys.COEF3, c.sys.COEF1);
   return dense_full(c.pat, c.N(), c.sys.COEF1);
 }
 
@@ -101,7 +99,12 @@ TEST(NewtonJacobian, ExactOptionIsTheDerivativeOfTheResidualAndTheDefaultFourTim
       residual(c, psi);
       const auto J0 = [&] {
         RArray1 a = c.sys.COEF1;
-        for (int p = 1; p <= c.pat.NTERM; ++p) a(p) = c.p.TETAF * c.sys.COEF1(p) + c.sys.COEF2(p) / DT;
+        const bool lumped = lumped_mass(c.sys.LMASS);
+        for (int p = 1; p <= c.pat.NTERM; ++p) {
+          const int row = c.pat.IA(p);
+          const double me = lumped ? (c.pat.JA(p) == row ? c.sys.MED(row) : 0.0) : c.sys.COEF2(p);
+          a(p) = c.p.TETAF * c.sys.COEF1(p) + me / DT;
+        }
         return dense_full(c.pat, N, a);
       }();
       for (int i = 0; i < N; ++i)
@@ -358,13 +361,12 @@ TEST(NewtonSolvers, EveryMethodSolvesTheJacobiansOfANewtonIteration) {
     // The system newton() hands to the solver.
     newuns(N, c.m.NT, c.p.KSLOPE, c.m.NTRI, c.m.TP, c.m.TETRA, c.h.PNEW, c.h.PTIMEP, c.h.PTNEW, c.h.PTOLD,
            c.mat.SNODI, c.mat.PNODI, c.soil, c.VG, c.sc);
-    c.sys.COEF1.fill(0.0);
-    c.sys.COEF2.fill(0.0);
-    c.sys.COEF3.fill(0.0);
+    for (RArray1* a : {&c.sys.COEF1, &c.sys.COEF2, &c.sys.COEF3, &c.sys.MED}) a->fill(0.0);
     assnew(c.m, c.g, c.pat, c.soil, c.sc, c.h, c.sys.LMASS, c.p.TETAF, DT, true, c.sys.COEF1, c.sys.COEF2,
-           c.sys.COEF3);
-    rhsnew(N, DT, c.pat, c.sys.COEF1, c.sys.COEF2, c.h, c.sys.TNOTI);
-    cfmatn(NT, c.p.TETAF, DT, c.sys.COEF2, c.sys.COEF3, c.sys.COEF1);
+           c.sys.COEF3, c.sys.MED);
+    const bool lumped = lumped_mass(c.sys.LMASS);
+    rhsnew(N, DT, c.pat, lumped, c.sys.COEF1, c.sys.COEF2, c.sys.MED, c.h, c.sys.TNOTI);
+    cfmatn(N, c.p.TETAF, DT, c.pat, lumped, c.sys.COEF2, c.sys.MED, c.sys.COEF3, c.sys.COEF1);
     rhsgrv(c.m, c.g, c.soil, c.sc.CKRWE, c.sys.TNOTI);
     bcnew(c.m.NNOD, c.p.TETAF, c.pat, c.bc, c.sf, c.atm, c.sys);
     ASSERT_EQ(c.sys.NUMDIR, c.m.NSTR + 2);
