@@ -74,7 +74,6 @@ class ObVerticalSorbing : public CaseRun<"tests/cases/solute_column/ob_vertical_
 class Draining : public CaseRun<"tests/cases/solute_column/draining"> {};
 class Evaporating : public CaseRun<"tests/cases/solute_column/evaporating"> {};
 class FlushIadv1 : public CaseRun<"tests/cases/solute_column/flush_iadv1"> {};
-class FlushIadv2 : public CaseRun<"tests/cases/solute_column/flush_iadv2"> {};
 class ObVerticalIadv2 : public CaseRun<"tests/cases/solute_column/ob_vertical_iadv2"> {};
 class ObHorizontal : public CaseRun<"tests/cases/solute_column/ob_horizontal"> {};
 class DiffusionDt2 : public CaseRun<"tests/cases/solute_column/diffusion_dt2"> {};
@@ -181,27 +180,15 @@ TEST_F(Evaporating, WaterGoesAndTheSoluteStays) {
 // One stage with the limiter and steps of 0.1 d at CFLMAX 1: the sub-steps
 // follow the pore velocity (the flux over the water content), so the
 // explicit update stays stable and the column flushes to c = 1.
-void expect_flushed(const TempDir& dir) {
-  const Snapshot last = last_snapshot(dir.read("profile.txt"));
-  ASSERT_EQ(last.rows.size(), 201u);
-  for (const auto& r : last.rows) EXPECT_NEAR(r[5], 1.0, 1e-6) << "z = " << r[0];
-  expect_balance_closes(dir, 1e-9);
-  for (const auto& r : series_rows(dir.read("solbal.txt"))) EXPECT_GE(r[3], 6.0);  // NADV from 0.25 m/d, not 0.1
-}
-
+// (The same column with time-centred face states, flush_iadv2, is checked
+// in-process at full precision by the driver's FlushedColumn tests.)
 TEST_F(FlushIadv1, FlushesToTheInletConcentration) {
   ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  expect_flushed(*dir_);
-}
-
-// The same column with time-centred face states (IADV 2): a correction of
-// half the change of a whole flow step, added in each of its 16 sub-steps,
-// blew up here; half the last sub-step's change flushes the column
-// as one stage does (the element values at full precision, bounded at
-// every step, are checked in-process by the driver's FlushedColumn tests).
-TEST_F(FlushIadv2, FlushesToTheInletConcentration) {
-  ASSERT_EQ(status_, 0) << dir_->read("stderr.txt");
-  expect_flushed(*dir_);
+  const Snapshot last = last_snapshot(dir_->read("profile.txt"));
+  ASSERT_EQ(last.rows.size(), 201u);
+  for (const auto& r : last.rows) EXPECT_NEAR(r[5], 1.0, 1e-6) << "z = " << r[0];
+  expect_balance_closes(*dir_, 1e-9);
+  for (const auto& r : series_rows(dir_->read("solbal.txt"))) EXPECT_GE(r[3], 6.0);  // NADV from 0.25 m/d, not 0.1
 }
 
 // First-order upwind: within 0.06, and the L1 error falls when the cells
