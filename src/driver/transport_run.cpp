@@ -195,6 +195,22 @@ void transport_stage(Channels& io, RunState& s) {
   for (int e = 1; e <= NT; ++e) t.FLUX2(e) = t.PHIEL(e) * std::min(t.SWOLD(e), t.SWNEW(e));
   cflpecnumber(NT, g.VOLUR, t.fc.SURFAR, s.vel.UU, s.vel.VV, s.vel.WW, t.FLUX2, t.SUPDIFFUS, t.tp.CFLMAX,
                t.tp.NADVFL, t.tp.NADV, DELTAT, t.DTADV, t.CFLNUMB, t.PECNUMB, t.IEMAX, t.NADV);
+  // The balanced faces may carry more out of an element than its own flux
+  // does: the sub-steps also keep every element's outflow within CFLMAX
+  // of its water.
+  if (t.tp.NADVFL == 0) {
+    element_face_outflow(t.fc, t.VN, t.FLUX);
+    double f = 0.0;
+    for (int e = 1; e <= NT; ++e) {
+      const double w = t.FLUX2(e) * g.VOLU(e);
+      if (w > 0.0) f = std::max(f, (t.FLUX(e) + std::max(0.0, t.fb.SINK(e))) / w);
+    }
+    if (f * t.DTADV > t.tp.CFLMAX) {
+      t.NADV = static_cast<int>(DELTAT * f / t.tp.CFLMAX) + 1;
+      t.DTADV = DELTAT / t.NADV;
+      t.CFLNUMB = std::max(t.CFLNUMB, f * t.DTADV);
+    }
+  }
   // The time correction of the face states is the last sub-step's half
   // change: over sub-steps of another length, take it as the change over these.
   if (t.tp.IADV == 2 && DTADV_LAST > 0.0 && t.DTADV != DTADV_LAST) {

@@ -45,7 +45,6 @@ void size_flux_balance(const Mesh& m, const Faces& f, FluxBalance& b) {
   }
   b.COMPSUM.resize(b.NCOMP, 0.0);
   b.COMPWGT.resize(b.NCOMP, 0.0);
-  if (b.MAXIT <= 0) b.MAXIT = std::max(500, 4 * static_cast<int>(std::cbrt(static_cast<double>(NT)) + 1.0) * 10);
 }
 
 void element_outflow(int NT, const Faces& f, const RArray1& VN, RArray1& OUT) {
@@ -53,6 +52,17 @@ void element_outflow(int NT, const Faces& f, const RArray1& VN, RArray1& OUT) {
   for (int k = 1; k <= f.NFACE; ++k) {
     OUT(f.PLIST(1, k)) += VN(k);
     if (f.PLIST(2, k) != 0) OUT(f.PLIST(2, k)) -= VN(k);
+  }
+}
+
+void element_face_outflow(const Faces& f, const RArray1& VN, RArray1& OUT) {
+  OUT.fill(0.0);
+  for (int k = 1; k <= f.NFACE; ++k) {
+    const double q = VN(k);
+    if (q > 0.0)
+      OUT(f.PLIST(1, k)) += q;
+    else if (q < 0.0 && f.PLIST(2, k) != 0)
+      OUT(f.PLIST(2, k)) -= q;
   }
 }
 

@@ -102,6 +102,8 @@ TEST(FaceBalance, UniformConcentrationStaysUniformUnderChangingFlow) {
     t.tp.IREC = sc.IREC;
     t.tp.ISTENC = sc.ISTENC;
     size_flux_balance(b.m, t.fc, t.fb);
+    t.fb.TOL = 1e-12;  // solved out, so that the water reaches its target
+    t.fb.MAXIT = 1000;
     ASSERT_EQ(t.fb.NCOMP, 1);
     test::random_field(t.SWOLD, 3, 0.5, 0.9);
     t.COLD.fill(1.0);
@@ -113,7 +115,7 @@ TEST(FaceBalance, UniformConcentrationStaysUniformUnderChangingFlow) {
       target_saturations(b, t.SWOLD, dt, 40 + step, 0.0, S1);
       t.fb.SINK.fill(0.0);
       balance_face_fluxes(b.m, t.fc, b.g.VOLU, t.PHIEL, t.SWOLD, S1, dt, t.VN, t.fb);
-      EXPECT_LE(t.fb.RESID, 1e-10);
+      EXPECT_LE(t.fb.RESID, 1e-12);
       t.mb = SoluteBalance{};
       EXPECT_LE(run_substeps(b, 5, dt, 1.0), 1e-12) << "step " << step;
       for (int e = 1; e <= b.m.NT; ++e) EXPECT_NEAR(t.SWNEW(e), S1(e), 1e-9) << "element " << e;
@@ -146,6 +148,8 @@ TEST(FaceBalance, WhatTheFacesCannotCarryIsSpreadByPoreVolume) {
   Block b(3, 3, 2);
   TransportState& t = b.t;
   size_flux_balance(b.m, t.fc, t.fb);
+  t.fb.TOL = 1e-12;
+  t.fb.MAXIT = 1000;
   test::random_field(t.PHIEL, 5, 0.3, 0.5);
   test::random_field(t.SWOLD, 6, 0.5, 0.9);
   random_flow(b, 21);
@@ -167,7 +171,7 @@ TEST(FaceBalance, WhatTheFacesCannotCarryIsSpreadByPoreVolume) {
   t.VN = VN0;
   balance_face_fluxes(b.m, t.fc, b.g.VOLU, t.PHIEL, t.SWOLD, S1, 1.0, t.VN, t.fb);
   EXPECT_LT(t.fb.ITER, first);
-  EXPECT_LE(t.fb.RESID, 1e-10);
+  EXPECT_LE(t.fb.RESID, 1e-12);
 }
 
 // Root uptake and evaporation through the soil surface take water alone: in
@@ -181,6 +185,8 @@ TEST(FaceBalance, UptakeAndEvaporationLeaveTheSoluteBehind) {
   t.tp.IADV = 4;
   t.tp.IREC = 3;
   size_flux_balance(m, t.fc, t.fb);
+  t.fb.TOL = 1e-12;
+  t.fb.MAXIT = 1000;
   // Surface nodes evaporate at 2 mm/d over their areas (one ponded node
   // exfiltrates instead, and its water carries solute: kept as a face flux).
   IArray1 IFATM(m.NNOD, ATM_FLUX);
