@@ -521,6 +521,7 @@ void size_soil_char(SoilChar& sc, int N, int NT, int IVGHU) {
   const bool tables = IVGHU == -1;
   for (RArray1* a : {&sc.work_e1, &sc.work_e2, &sc.work_e3, &sc.SWUPDE}) a->resize(tables ? NT : 0);
   sc.work_n1.resize(tables ? N : 0);
+  sc.work_n6.resize(tables ? 6 * N : 0);
   for (IArray1* a : {&sc.SEG, &sc.SEGP}) a->resize(tables ? NT : 0);
 }
 
@@ -595,9 +596,10 @@ void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
     const TableCurves& tc = table_curves(soil.tblkup_rec, sc.curves);
     const int n = tc.NLKP;
     table_segments(NT, sc);
-    double *etai = sc.ETAI.data(), *ckrw = sc.CKRW.data(), *sw = sc.SW.data(), *et2 = sc.ET2.data(),
-           *swnew = sc.SWNEW.data(), *swp = sc.SWP.data();
-    for (double* a : {etai, ckrw, sw, et2, swnew, swp}) std::fill(a, a + N, 0.0);
+    // the six nodal sums side by side, one cache line per node
+    if (sc.work_n6.size() != 6 * N) sc.work_n6.resize(6 * N);
+    double* acc = sc.work_n6.data();
+    std::fill(acc, acc + 6 * static_cast<std::size_t>(N), 0.0);
     int *seg = sc.SEG.data(), *segp = sc.SEGP.data();
     table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
       const double psi = mean4(PTNEW, n1, n2, n3, n4);
@@ -618,19 +620,31 @@ void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
       sc.work_e2(e) = sn;
       sc.work_e3(e) = sp;
       for (const int nd : {n1 - 1, n2 - 1, n3 - 1, n4 - 1}) {
-        etai[nd] += eta;
-        ckrw[nd] += t.KR;
-        sw[nd] += t.SW;
-        et2[nd] += t.DSW;
-        swnew[nd] += sn;
-        swp[nd] += sp;
+        double* a = acc + 6 * static_cast<std::size_t>(nd);
+        a[0] += eta;
+        a[1] += t.KR;
+        a[2] += t.SW;
+        a[3] += t.DSW;
+        a[4] += sn;
+        a[5] += sp;
       }
     });
+    double *etai = sc.ETAI.data(), *ckrw = sc.CKRW.data(), *sw = sc.SW.data(), *et2 = sc.ET2.data(),
+           *swnew = sc.SWNEW.data(), *swp = sc.SWP.data();
     const int* tp = TP.data();
     for (int i = 0; i < N; ++i) {
-      if (tp[i] <= 0) continue;
+      const double* a = acc + 6 * static_cast<std::size_t>(i);
+      if (tp[i] <= 0) {
+        etai[i] = ckrw[i] = sw[i] = et2[i] = swnew[i] = swp[i] = 0.0;
+        continue;
+      }
       const double d = static_cast<double>(tp[i]);
-      for (double* a : {etai, ckrw, sw, et2, swnew, swp}) a[i] /= d;
+      etai[i] = a[0] / d;
+      ckrw[i] = a[1] / d;
+      sw[i] = a[2] / d;
+      et2[i] = a[3] / d;
+      swnew[i] = a[4] / d;
+      swp[i] = a[5] / d;
     }
     for (int i = 1; i <= N; ++i) sc.ET1(i) = sc.SW(i) * SNODI(i);
     element_means<2>(NT, TETRA, {&sc.ET1, &PNODI}, {&sc.ET1E, &PEL});

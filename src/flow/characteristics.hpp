@@ -57,6 +57,7 @@ struct SoilChar {
   // work arrays of the tabulated curves (sized only for IVGHU = -1)
   RArray1 work_e1, work_e2, work_e3;  // per element
   RArray1 work_n1;                    // per node
+  RArray1 work_n6;                    // six per node, side by side
   // tables at the element means: the curves with their points side by side,
   // and per element the segment of the last evaluation at the iterate
   // (PTNEW, PNEW) and at the previous level (PTIMEP), where the next search
