@@ -71,7 +71,8 @@ double storage_left_out(int N, int NUMDIR, const IArray1& NODDIR, int LUMP, int 
   for (int i = 0; i < N; ++i) {
     if (y[i] == 0.0) continue;
     const double diag = DELTAT * c1[tp[i] - 1] - c5[i] + row_sum * mpd[i] * std::max(c[i], 0.0);
-    const double delta = diag > 0.0 ? std::fabs(y[i]) / diag : HUGE_VAL;
+    if (!(diag > 0.0)) continue;  // no conduction, no storage: nothing to turn the water into a head
+    const double delta = std::fabs(y[i]) / diag;
     big = std::max(big, delta);
     sum += delta * delta;
   }
