@@ -16,5 +16,5 @@ APT=("${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
 "${APT[@]}" update -qq
 "${APT[@]}" install -y -qq --no-install-recommends \
   cmake make g++ libgomp1 libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  libblas-dev liblapack-dev libgdal-dev python3 python3-vtk9 \
+  libblas-dev liblapack-dev libgdal-dev libhypre-dev python3 python3-vtk9 \
   python3-numpy python3-pandas python3-matplotlib python3-pytest >/dev/null

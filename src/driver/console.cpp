@@ -6,6 +6,7 @@
 #include "capacities.hpp"
 #include "common/fatal.hpp"
 #include "driver/run_state.hpp"
+#include "solvers/amg.hpp"
 
 #ifndef QUELM_VERSION
 #define QUELM_VERSION "unknown"
@@ -77,6 +78,13 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       c.options.nodal_tables = true;
     else if (a == "--close-tables")
       c.options.close_tables = true;
+    else if (a == "--amg" && !amg_available()) {
+      c.action = CommandLine::Action::error;
+      c.error = "the option \"--amg\" needs the multigrid preconditioner, which this build leaves out (it was "
+                "configured without hypre)";
+      return c;
+    } else if (a == "--amg" || a == "--no-amg")
+      c.options.amg = a == "--amg" ? 1 : 0;
     else if (a == "--restart" || a == "--checkpoint-dir" || a == "--checkpoint-every" || a == "--stop-after") {
       if (k + 1 >= argc || argv[k + 1][0] == '\0') {
         c.action = CommandLine::Action::error;
@@ -137,6 +145,11 @@ std::string help_text() {
          "                     lookup-table soils: a curve ending below saturation\n"
          "                     runs on linearly to SW = Kr = 1 at 0 instead of jumping\n"
          "                     there (docs/input-files.md, section 3.6)\n"
+         "      --amg          solve every step's Picard systems by conjugate gradients\n"
+         "                     with the multigrid preconditioner (hypre's BoomerAMG)\n"
+         "                     instead of IC(0); steady-state steps (DELTAT >= 1.0E+15)\n"
+         "                     use it without the option (docs/input-files.md, 3.1.2)\n"
+         "      --no-amg       IC(0) on every step, steady-state steps included\n"
          "      --restart DIR  continue the run from the checkpoint in DIR: the series\n"
          "                     files go on from where the checkpoint was written\n"
          "      --checkpoint-dir DIR\n"
@@ -180,6 +193,8 @@ std::string version_text() {
     t += (k++ % 6 == 0) ? "\n  " : "  ";
     t += std::string(name) + " " + std::to_string(value);
   }
+  t += amg_available() ? "\nmultigrid preconditioner (--amg): hypre's BoomerAMG"
+                       : "\nmultigrid preconditioner (--amg): not built (configured without hypre)";
   return t + "\n";
 }
 

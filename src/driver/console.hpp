@@ -25,6 +25,9 @@ struct RunOptions {
   bool nodal_tables = false;
   // Lookup tables ending below saturation closed linearly to SW = Kr = 1 at 0.
   bool close_tables = false;
+  // The symmetric solves with the multigrid preconditioner: 1 on every
+  // step (--amg), 0 on none (--no-amg), -1 on steady-state steps.
+  int amg = -1;
   // Checkpoints: where, how often, and the one a run continues from.
   CheckpointOptions checkpoint;
   bool write_checkpoints = true;

@@ -73,6 +73,11 @@ int run_quelm(const std::string& workdir, const RunOptions& options) {
       fatal_error("the option --nodal-tables is for the Picard scheme (IOPT = 1); this run has IOPT = " +
                   std::to_string(s->params.IOPT));
     s->params.exact_derivative = options.exact_derivative;
+    if (options.amg == 1 && s->params.IOPT != 1)
+      fatal_error("the option --amg is for the Picard scheme (IOPT = 1); this run has IOPT = " +
+                  std::to_string(s->params.IOPT));
+    if (options.amg >= 0)
+      s->params.multigrid = options.amg == 1 ? RunParams::Multigrid::every_step : RunParams::Multigrid::never;
     if (const int sig = interrupt_signal(); sig != 0) {
       stopped_by = sig;
       throw RunStop(interrupt_status(sig), interrupt_reason(sig, *s, false));

@@ -300,6 +300,11 @@ void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage&
   held_rows::restore_held_rows(NNOD, [&TOPOL](int i) { return TOPOL(i); }, bc, sf, atm, h, sys);
 }
 
+bool use_multigrid(const RunParams& p, double DELTAT) {
+  using M = RunParams::Multigrid;
+  return p.multigrid == M::every_step || (p.multigrid == M::steady_steps && DELTAT >= 1.0e+15 && amg_available());
+}
+
 void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
             const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
             const Prescribed& bc, const AtmosphericState& atm, const Seepage& sf, RunStats& stats, int& ITLIN,
@@ -359,9 +364,13 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
 
   clock.start();
   const SymslvEnd how =
-      symslv(io, ch::listing, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN, sys.NODDIR.span(sys.NUMDIR),
-         pat.JA.span(NTERM), pat.TOPOL.span(N + 1), sys.PDIFF.span(N), sys.TNOTI.span(N), sys.COEF1.span(NTERM),
-         sys.COEF2.span(NTERM), sys.SCR.span(5 * N), lower_rows(pat));
+      use_multigrid(p, DELTAT)
+          ? amgslv(io, ch::listing, sys.amg, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN,
+                   sys.NODDIR.span(sys.NUMDIR), pat.JA.span(NTERM), pat.TOPOL.span(N + 1), sys.PDIFF.span(N),
+                   sys.TNOTI.span(N), sys.COEF1.span(NTERM), sys.SCR.span(5 * N))
+          : symslv(io, ch::listing, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN, sys.NODDIR.span(sys.NUMDIR),
+                   pat.JA.span(NTERM), pat.TOPOL.span(N + 1), sys.PDIFF.span(N), sys.TNOTI.span(N),
+                   sys.COEF1.span(NTERM), sys.COEF2.span(NTERM), sys.SCR.span(5 * N), lower_rows(pat));
   clock.stop(SOLVER);
   stats.ITLIN_STEP += ITLIN;
   stats.ITLIN_TOTAL += ITLIN;

@@ -26,6 +26,7 @@
 #include "flow/characteristics.hpp"
 #include "input/params.hpp"
 #include "mesh/mesh.hpp"
+#include "solvers/amg.hpp"
 #include "solvers/nsyslv.hpp"
 
 namespace quelm {
@@ -70,6 +71,7 @@ struct FlowSystem {
   IArray1 HELD;    // per node: scratch marks of the held rows, all 0 between uses
   RArray2 LMASS;   // (4, 4) local mass matrix over the element volume, from locmas
   NsyWork nsy;     // Newton: the nonsymmetric solvers' work (sized only under Newton)
+  AmgSolver amg;   // the multigrid hierarchy of the last solve that used it
 };
 
 // Sizes every array of sys for N nodes below NNOD surface nodes on a pattern
@@ -135,11 +137,17 @@ void bcpic(int NNOD, double TETAF, const IArray1& TOPOL, const Prescribed& bc, c
 void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage& sf, const AtmosphericState& atm,
             Heads& h, FlowSystem& sys);
 
+// Whether the solve of a step of size DELTAT uses the multigrid
+// preconditioner (amgslv) instead of IC(0) (symslv): on every step with
+// --amg, never with --no-amg, and otherwise on steady-state steps
+// (DELTAT >= 1.0E+15) when the build has it.
+bool use_multigrid(const RunParams& p, double DELTAT);
+
 // One Picard iteration (steps timed into stats.CPUVEC): characteristics
 // (picuns, or peatch with peat deformation) [1]; zeroing of COEF1, MED, MPD
 // (and COEF2, COEF4 with the consistent mass) [2]; asspic [3]; rhspic
 // [4]; cfmatp [5]; rhsgrv, the nudging source (nudpic at TIME, with nud), the
-// copy TNOTI -> XT5 and bcpic [6]; symslv [7];
+// copy TNOTI -> XT5 and bcpic [6]; symslv or amgslv [7];
 // PNEW += PDIFF and shlpic [8].  Reads p.TETAF, p.KSLOPE, p.ITMXCG, p.TOLCG;
 // DELTAT is the current step.  Returns ITLIN, the iterations of this solve,
 // added to stats.ITLIN_STEP and stats.ITLIN_TOTAL; lsfail = 1 when the solve

@@ -35,6 +35,9 @@ struct RunParams {
   // Not in the parameter file: the run option that gives the Newton
   // Jacobian the exact derivative of its residual (off by default).
   bool exact_derivative = false;
+  // Not in the parameter file: the steps whose symmetric solves use the
+  // multigrid preconditioner instead of IC(0) (quelm --amg, --no-amg).
+  enum class Multigrid { steady_steps, every_step, never } multigrid = Multigrid::steady_steps;
   // record 12, 13
   double DELTAT = 0.0, DTMIN = 0.0, DTMAX = 0.0, TMAX = 0.0;
   double DTMAGA = 0.0, DTMAGM = 0.0, DTREDS = 0.0, DTREDM = 0.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/console.hpp"
+#include "solvers/amg.hpp"
 #include "support/case_run.hpp"
 #include "support/workdir.hpp"
 
@@ -52,6 +53,26 @@ TEST(CommandLine, OptionsAndActions) {
     EXPECT_EQ(got.options.quiet, c.quiet) << what;
     EXPECT_EQ(got.options.progress, c.progress) << what;
   }
+}
+
+// --amg needs the multigrid preconditioner: a build without it refuses the
+// option at once, before any run; --no-amg is always taken.
+TEST(CommandLine, MultigridOptions) {
+  const auto parse = [](const char* opt) {
+    const char* argv[] = {"quelm", opt};
+    return parse_command_line(2, argv);
+  };
+  EXPECT_EQ(parse("--no-amg").options.amg, 0);
+  const CommandLine amg = parse("--amg");
+  if (amg_available()) {
+    EXPECT_EQ(amg.action, CommandLine::Action::run);
+    EXPECT_EQ(amg.options.amg, 1);
+  } else {
+    EXPECT_EQ(amg.action, CommandLine::Action::error);
+    EXPECT_NE(amg.error.find("configured without hypre"), std::string::npos) << amg.error;
+  }
+  const char* none[] = {"quelm"};
+  EXPECT_EQ(parse_command_line(1, none).options.amg, -1);  // steady-state steps only
 }
 
 class Program : public ::testing::Test {
