@@ -23,13 +23,32 @@
 #include <cstdlib>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "common/fatal.hpp"
 
 namespace quelm::amg_backend {
 
 namespace {
 
+// Open MPI leaves some of what it allocates while it starts and stops
+// unfreed at exit; the leak checker of a sanitizer build is told to ignore
+// those two calls (and only those), so that the tests still find our leaks.
+struct IgnoredByLeakCheck {
+#if defined(__SANITIZE_ADDRESS__)
+  IgnoredByLeakCheck() { __lsan_disable(); }
+  ~IgnoredByLeakCheck() { __lsan_enable(); }
+#else
+  IgnoredByLeakCheck() = default;
+#endif
+  IgnoredByLeakCheck(const IgnoredByLeakCheck&) = delete;
+  IgnoredByLeakCheck& operator=(const IgnoredByLeakCheck&) = delete;
+};
+
 void finish_mpi() {
+  [[maybe_unused]] const IgnoredByLeakCheck ignored;
   HYPRE_Finalize();
   int done = 0;
   MPI_Finalized(&done);
@@ -43,8 +62,11 @@ void start_mpi() {
   ::setenv("OMPI_MCA_ess_singleton_isolated", "1", 0);
   ::setenv("OMPI_MCA_btl", "self", 0);
   ::setenv("OMPI_MCA_pml", "ob1", 0);
-  if (MPI_Init(nullptr, nullptr) != MPI_SUCCESS) fatal_error("multigrid preconditioner: MPI could not be started");
-  HYPRE_Init();
+  {
+    [[maybe_unused]] const IgnoredByLeakCheck ignored;
+    if (MPI_Init(nullptr, nullptr) != MPI_SUCCESS) fatal_error("multigrid preconditioner: MPI could not be started");
+    HYPRE_Init();
+  }
   std::atexit(finish_mpi);
 }
 
