@@ -28,7 +28,7 @@ struct Mesh {
   IArray1 VEG_TYPE;  // 1..NNOD
   RArray1 DEPTH;     // 1..NNOD (IVERT = 3)
   IArray1 TP;        // elements sharing each node, 1..N
-  NodeElements node_elements;  // the elements of each node, for the threaded loops
+  NodeElements node_elements;  // the elements of each node, for the threaded loops (on more than one thread)
   ElementColours colours;      // element blocks in colours, for the threaded element loops
 };
 
@@ -52,7 +52,7 @@ struct Pattern {
   IArray1 IA;     // row of each entry (Newton)
   ElementPositions TETJA;  // (4, 4, NT): 10 per element for the upper pattern, 16 for full rows
   // Upper pattern: the entries below the diagonal by rows, for the threaded
-  // products (mesh/lower_index.hpp).  Row j (1-based) has the 0-based
+  // products (mesh/lower_index.hpp; built when the run has more than one thread).  Row j (1-based) has the 0-based
   // positions LPOS(LSTART(j)+1 .. LSTART(j+1)) of the stored entries (i, j),
   // i < j, in ascending i, and their rows LROW (0-based).
   IArray1 LSTART, LPOS, LROW;

@@ -149,7 +149,8 @@ void grdsys(Channels& io, const RunParams& p, Mesh& m, Geometry& g) {
 
   if (p.IOPT == 1) riord(m.NT, m.TETRA, 4);
   volbas(io, m, g);
-  build_node_elements(m.N, m.NT, m.TETRA, m.node_elements);
+  // The node lists serve only the loops that gather on several threads.
+  if (thread_count() > 1) build_node_elements(m.N, m.NT, m.TETRA, m.node_elements);
   build_element_colours(m.N, m.NT, m.TETRA, m.colours);
 }
 

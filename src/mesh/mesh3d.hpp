@@ -13,8 +13,8 @@ namespace quelm {
 // flag: sorts the triangle nodes, surface areas (area2d), gen3d, the node
 // coordinates from the node-coordinate input file when IPRT1 = -1, the sort of
 // the tetrahedron nodes for Picard (IOPT = 1), then volumes and basis
-// coefficients (volbas), the elements of each node (m.node_elements) and the element colours
-// (m.colours).  Reads p.IPRT1, p.IOPT; writes m (TRIANG order,
+// coefficients (volbas), the elements of each node (m.node_elements, only on more than one
+// thread) and the element colours (m.colours).  Reads p.IPRT1, p.IOPT; writes m (TRIANG order,
 // TETRA, X/Y/Z of the buried nodes, XC/YC/ZC) and g.  IPRT1 = 3 ends the run
 // (status 0) after the mesh export.
 void grdsys(Channels& io, const RunParams& p, Mesh& m, Geometry& g);

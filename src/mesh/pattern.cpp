@@ -7,6 +7,7 @@
 #include "common/check.hpp"
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "common/threads.hpp"
 #include "mesh/lower_index.hpp"
 
 namespace quelm {
@@ -192,7 +193,8 @@ inline int find_in_row(const Pattern& pat, int row, int col, int from, int e) {
 
 void strpic(Channels& io, const Mesh& m, Pattern& pat) {
   build(io, m, pat, true);
-  build_lower_index(m.N, pat);
+  // The lower rows serve only the products that gather on several threads.
+  if (thread_count() > 1) build_lower_index(m.N, pat);
 }
 void strnew(Channels& io, const Mesh& m, Pattern& pat) { build(io, m, pat, false); }
 

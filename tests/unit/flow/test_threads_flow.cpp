@@ -16,6 +16,7 @@
 #include "flow/iteration_phases.hpp"
 #include "flow/lower_rows.hpp"
 #include "flow/velocity.hpp"
+#include "mesh/lower_index.hpp"
 #include "solvers/symslv.hpp"
 #include "test_picard_fixture.hpp"
 
@@ -42,6 +43,9 @@ Layering big_layering() {
 
 void set_up(FlowCase& c) {
   ASSERT_GE(c.N(), THREAD_MIN_LOOP);
+  // the gather lists a run on several threads builds with the mesh
+  build_node_elements(c.m.N, c.m.NT, c.m.TETRA, c.m.node_elements);
+  build_lower_index(c.N(), c.pat);
   // a warped surface, so no two elements are alike, and an uneven head
   for (int i = 1; i <= c.m.NNOD; ++i) c.m.Z(i) += 0.01 * c.m.X(i) * std::sin(0.1 * c.m.Y(i));
   c.set_heads([&](int i) { return -1.2 - c.m.Z(i) + 0.4 * std::sin(0.37 * i) * std::cos(0.011 * i); });

@@ -9,7 +9,9 @@
 
 #include "fixtures.hpp"
 #include "mesh/geometry.hpp"
+#include "mesh/lower_index.hpp"
 #include "mesh/mesh3d.hpp"
+#include "mesh/node_elements.hpp"
 #include "mesh/pattern.hpp"
 
 namespace quelm {
@@ -24,6 +26,7 @@ TEST(NodeElements, EveryVertexOfEveryElementOnceUnderItsNodeInElementOrder) {
     p.IOPT = iopt;
     Geometry g;
     grdsys(d.io, p, m, g);
+    build_node_elements(m.N, m.NT, m.TETRA, m.node_elements);  // grdsys builds them on several threads
     const NodeElements& ne = m.node_elements;
     ASSERT_EQ(ne.START.size(), m.N + 1);
     ASSERT_EQ(ne.START(1), 0);
@@ -54,6 +57,7 @@ TEST(LowerIndex, EveryEntryRightOfTheDiagonalOnceUnderItsColumnInRowOrder) {
   grdsys(d.io, p, m, g);
   Pattern pat;
   strpic(d.io, m, pat);
+  build_lower_index(m.N, pat);  // strpic builds them on several threads
   ASSERT_EQ(pat.LSTART.size(), m.N + 1);
   ASSERT_EQ(pat.LSTART(1), 0);
   ASSERT_EQ(pat.LSTART(m.N + 1), pat.NTERM - m.N);
