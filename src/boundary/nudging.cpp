@@ -126,6 +126,7 @@ void nudone(Channels& io, const Mesh& m, const Geometry& g, Nudging& nud, const 
   nud.NUDC = nud_overlap(nud.NUDWMODE, nud.NUDT, nud.NUDTIM, nud.NUDTAU);
   check_capacity(io, Capacity::MAXNUDC, nud.NUDC, c.MAXNUDC);
   nud.NUDOBS.resize(std::max(nud.NUDC, 1), n);
+  nud.NUDOBSP.resize(std::max(nud.NUDC, 1), n);
 
   nud.NUDTET.resize(n);
   nud.NUDPHI.resize(4, n);
@@ -144,6 +145,14 @@ void nudnxt(Channels& io, double TIME, Nudging& nud) {
   if (nud.NUDN == 0) return;
   const int mode = nud.NUDWMODE;
   const double tau = nud.NUDTAU;
+  FreeReader& rd = io.in(ch::nudging);
+  // 0. The start of the step, for a back-step.
+  nud.NUDSAVED = true;
+  nud.NUDACTP = nud.NUDACT;
+  nud.NUDLASTP = nud.NUDLAST;
+  for (int s = 1; s <= nud.NUDACT; ++s)
+    for (int k = 1; k <= nud.NUDN; ++k) nud.NUDOBSP(s, k) = nud.NUDOBS(s, k);
+  nud.NUDMARK = rd.mark();
   // 1. Retire the sets whose window has closed (the oldest close first).
   int closed = 0;
   while (closed < nud.NUDACT &&
@@ -156,7 +165,6 @@ void nudnxt(Channels& io, double TIME, Nudging& nud) {
   }
   // 2. Read every observation time whose window has opened: activated while
   // its window is open, dropped when it closed before this step reached it.
-  FreeReader& rd = io.in(ch::nudging);
   while (nud.NUDLAST < nud.NUDT && nud_window_start(mode, nud.NUDTIM(nud.NUDLAST + 1), tau) <= TIME) {
     const int j = nud.NUDLAST + 1;
     rd.read("record 6 of the nudging file (the observed values of time " + std::to_string(j) + ")",
@@ -171,6 +179,16 @@ void nudnxt(Channels& io, double TIME, Nudging& nud) {
     ++nud.NUDACT;
     for (int k = 1; k <= nud.NUDN; ++k) nud.NUDOBS(nud.NUDACT, k) = nud.NUDINN(k);
   }
+}
+
+void nudbak(Channels& io, double TIME, Nudging& nud) {
+  if (nud.NUDN == 0 || !nud.NUDSAVED) return;
+  nud.NUDACT = nud.NUDACTP;
+  nud.NUDLAST = nud.NUDLASTP;
+  for (int s = 1; s <= nud.NUDACT; ++s)
+    for (int k = 1; k <= nud.NUDN; ++k) nud.NUDOBS(s, k) = nud.NUDOBSP(s, k);
+  io.in(ch::nudging).reset(nud.NUDMARK);
+  nudnxt(io, TIME, nud);
 }
 
 }  // namespace quelm

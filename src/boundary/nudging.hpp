@@ -56,6 +56,15 @@ void nudone(Channels& io, const Mesh& m, const Geometry& g, Nudging& nud, const 
 // whose window has closed, then reads the record of every observation time
 // whose window has opened, activating it, or dropping it when its window
 // has closed already.  Nothing when NUDN = 0.
+// It first keeps the active sets and the place in the nudging file of the
+// start of the step, for nudbak.
 void nudnxt(Channels& io, double TIME, Nudging& nud);
+
+// After a back-step, with the shorter step's TIME: the active sets and the
+// nudging file come back to the start of the step, and nudnxt opens and
+// retires the windows for the new TIME (a set retired or dropped for the
+// longer step acts again when its window is open at the new TIME).
+// Nothing when no nudnxt ran (NUDN = 0, steady state).
+void nudbak(Channels& io, double TIME, Nudging& nud);
 
 }  // namespace quelm

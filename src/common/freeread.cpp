@@ -77,6 +77,27 @@ bool FreeReader::next_line(std::string& line) {
   return true;
 }
 
+FreeReader::Mark FreeReader::mark() const {
+  Mark m;
+  m.file_pos = f_ ? std::ftell(f_) : 0;
+  m.text_pos = text_pos_;
+  m.peeked = peeked_;
+  m.peek = peek_;
+  m.line = line_;
+  m.line_no = line_no_;
+  return m;
+}
+
+void FreeReader::reset(const Mark& m) {
+  if (f_ && std::fseek(f_, m.file_pos, SEEK_SET) != 0)
+    fatal_error("cannot go back in the " + role_ + " \"" + path_ + "\": " + std::strerror(errno));
+  text_pos_ = m.text_pos;
+  peeked_ = m.peeked;
+  peek_ = m.peek;
+  line_ = m.line;
+  line_no_ = m.line_no;
+}
+
 bool FreeReader::at_end() {
   if (peeked_) return false;
   std::string l;

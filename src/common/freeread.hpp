@@ -68,6 +68,19 @@ class FreeReader {
   // The last line taken from the source, as it stands.
   const std::string& last_line() const { return line_; }
 
+  // A place in the input to come back to: the next read after
+  // reset(mark()) takes the line it would have taken when the mark was made,
+  // with the same line numbers.
+  struct Mark {
+    long file_pos = 0;
+    std::size_t text_pos = 0;
+    bool peeked = false;
+    std::string peek, line;
+    int line_no = 0;
+  };
+  Mark mark() const;
+  void reset(const Mark& m);
+
   // Stops the run: "input error in the <role> "<path>", line <n>, reading <what>: <problem>".
   [[noreturn]] void fail(std::string_view what, std::string_view problem) const;
 

@@ -1,6 +1,7 @@
 #include "driver/bkstep.hpp"
 
 #include "boundary/atm_input.hpp"
+#include "boundary/nudging.hpp"
 #include "boundary/rootuptake.hpp"
 #include "driver/timestep.hpp"
 #include "flow/peat.hpp"
@@ -65,6 +66,8 @@ void bkstep(Channels& io, RunState& s) {
   else
     sfvrec(s.sf);
   atm_after_backstep(io, atm_context(s), rc.TIME, s.atm);
+  // The observation windows open at the new TIME, from those of the start of the step.
+  nudbak(io, rc.TIME, s.nud);
   // The root uptake follows the re-evaluated evaporative demand, so that the
   // plants and the surface again share the potential flux of the new TIME.
   etran(io, m.N, m.NNOD, m.NSTR, s.atm.ATMPOT, m.Z, h.PNEW, s.materials.PNODI, m.VEG_TYPE, s.soil.feddes_rec,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/farray.hpp"
+#include "common/freeread.hpp"
 #include "mesh/mesh.hpp"
 
 namespace quelm {
@@ -33,6 +34,14 @@ struct Nudging {
   RArray1 NUDINN;                  // innovations of one active set, per point
   RArray1 NUDNOD;                  // per node 1..N: source term of the right-hand side
   RArray1 NUDCUM;                  // per node: nudging volume of the accepted steps
+
+  // The active sets at the start of the step and where the nudging file
+  // stood then, taken by nudnxt, so that a back-step can open and retire
+  // the windows afresh for its shorter step (nudbak).
+  bool NUDSAVED = false;
+  int NUDACTP = 0, NUDLASTP = 0;
+  RArray2 NUDOBSP;                 // as NUDOBS
+  FreeReader::Mark NUDMARK;
 
   // Space weights of the compact shape, computed once at start-up: the
   // elements with a node within reach of some point (element list REACH_E),

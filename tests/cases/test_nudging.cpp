@@ -157,6 +157,33 @@ TEST_F(NudgingMoisture, MoistureAtASurfaceSensorIsPulledTowardsTheObservation) {
   expect_gain_is_nudging_volume(*dir_);
 }
 
+// A step whose first attempt ends after the observation window has closed
+// reads the observation and drops it; when that attempt fails, the shorter
+// repetition, inside the window, must nudge as a run that took the shorter
+// step directly does.
+TEST(NudgingBackstep, TheRepeatedStepOpensTheWindowsOfItsOwnTime) {
+  const DeckRun backstepped("tests/cases/nudging_backstep");
+  ASSERT_EQ(backstepped.status, 0) << backstepped.dir.read("stderr.txt");
+  const std::string l = backstepped.dir.read("listing.txt");
+  ASSERT_NE(l.find(">>> BACK-STEPPING"), std::string::npos) << "the deck no longer back-steps";
+
+  TempDir direct;
+  lay_out("tests/cases/nudging_backstep", direct);
+  std::string parm = direct.read("parm");
+  const std::size_t at = parm.find("\n1.0 0.0001 1.0 0.02 ");  // DELTAT DTMIN DTMAX TMAX
+  ASSERT_NE(at, std::string::npos);
+  parm.replace(at + 1, 3, "0.002");
+  direct.write("parm", parm);
+  ASSERT_EQ(run_program(direct.path()), 0) << direct.read("stderr.txt");
+
+  const auto h = series_rows(backstepped.dir.read("nudhyd.txt"));
+  ASSERT_FALSE(h.empty());
+  EXPECT_NEAR(h.front()[2], 0.002, 1e-12);
+  EXPECT_GT(h.front()[6], 0.0) << "the repeated step did not nudge";
+  for (const char* f : {"nudhyd.txt", "nudsmc.txt", "balance.txt", "cumvol.txt", "heads.txt"})
+    EXPECT_TRUE(backstepped.dir.read(f) == direct.read(f)) << f << " differs from the run without the back-step";
+}
+
 TEST(NudgingFaults, APointOutsideTheMeshOrTimesOutOfOrderStopTheRun) {
   {
     DeckRun r("tests/cases/nudging_outside");
