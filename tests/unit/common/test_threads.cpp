@@ -25,7 +25,7 @@ TEST(Threads, OneThreadUnlessTheEnvironmentAsksForMore) {
 
 // Terms spanning many magnitudes, so that any change of summation order
 // shows in the last bits.
-double term(int i) { return std::ldexp(std::sin(0.37 * i), (i * 7919) % 61 - 30); }
+double term(int i) { return std::ldexp(std::sin(0.37 * i), static_cast<int>((i * 7919LL) % 61) - 30); }
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
