@@ -208,6 +208,26 @@ BENCHMARK(BM_picuns_tables)
     ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond);
 
+// Newton characteristics with the same tables at the element means (the
+// heads alternating as in BM_picuns_tables with range(1) = 2).
+void BM_newuns_tables(benchmark::State& state) {
+  Catchment& c = catchment();
+  TableSoil t(c, static_cast<int>(state.range(0)), false);
+  RArray1 other = c.PTNEW;
+  std::mt19937_64 rng(777);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (int i = 1; i <= c.N; ++i) other(i) *= 1.0 + 0.05 * (u(rng) - 0.5);
+  int pass = 0;
+  for (auto _ : state) {
+    const RArray1& p = (pass++ & 1) ? other : c.PTNEW;
+    newuns(c.N, c.NT, 0, c.NTRI, c.TP, c.TETRA, p, c.PTIMEP, p, c.PTOLD, c.SNODI, c.PNODI, t.soil, c.VG, t.sc);
+    benchmark::DoNotOptimize(t.sc.ETAE.data());
+    benchmark::ClobberMemory();
+  }
+  set_counters(state, c);
+}
+BENCHMARK(BM_newuns_tables)->Arg(100)->Unit(benchmark::kMillisecond);
+
 // The saturations alone at the new heads, as the balance evaluates them
 // every iteration (closed form, tables at element means, tables at nodes).
 void BM_chsw(benchmark::State& state) {

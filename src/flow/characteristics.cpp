@@ -504,10 +504,6 @@ inline void table_segments(int NT, SoilChar& sc) {
     if (a->size() != NT) a->resize(NT);
 }
 
-// Table SW at a mean head, reusing a value already computed at the same head.
-inline double table_sw(const tblkup& TB, int layer, int zone, double psi, double psi_known, double sw_known) {
-  return psi == psi_known ? sw_known : table_sw_only(TB, layer, zone, psi);
-}
 
 }  // namespace
 
@@ -666,14 +662,27 @@ void newuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
             const RArray1& PTIMEP, const RArray1& PTNEW, const RArray1& PTOLD, const RArray1& SNODI,
             const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc) {
   if (soil.IVGHU == -1) {
-    const tblkup& TB = soil.tblkup_rec;
+    // the values interpnew gives, searched from the segments of the last pass
+    const TableCurves& tc = table_curves(soil.tblkup_rec, sc.curves);
+    const int n = tc.NLKP;
+    table_segments(NT, sc);
+    int *seg = sc.SEG.data(), *segp = sc.SEGP.data();
     table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
       const double psi = mean4(PTNEW, n1, n2, n3, n4);
       const double ss = mean4(SNODI, n1, n2, n3, n4), phi = mean4(PNODI, n1, n2, n3, n4);
-      interpnew(TB, layer, zone, psi, ss, phi, sc.CKRWE(e), sc.ETAE(e), sc.SWE(e), sc.DCKRWE(e), sc.DETAIE(e));
+      const double* c = tc.curve(layer, zone);
+      const TablePoint t = curve_point(c, n, psi, seg[e - 1]);
+      sc.CKRWE(e) = t.KR;
+      sc.SWE(e) = t.SW;
+      sc.ETAE(e) = ss * t.SW + phi * t.DSW;
+      sc.DCKRWE(e) = t.DKR;
+      sc.DETAIE(e) = psi > TABLE_SATURATED ? 0.0 : phi * t.D2 + ss * t.DSW;
       const double pn = mean4(PNEW, n1, n2, n3, n4);
-      sc.work_e2(e) = table_sw(TB, layer, zone, pn, psi, sc.SWE(e));
-      sc.work_e3(e) = table_sw(TB, layer, zone, mean4(PTIMEP, n1, n2, n3, n4), pn, sc.work_e2(e));
+      int hint = seg[e - 1];
+      const double sn = pn == psi ? t.SW : curve_sw(c, n, pn, hint);
+      const double pp = mean4(PTIMEP, n1, n2, n3, n4);
+      sc.work_e2(e) = sn;
+      sc.work_e3(e) = pp == pn ? sn : curve_sw(c, n, pp, segp[e - 1]);
     });
     nodal_means<7>(N, NT, TP, TETRA,
                    {&sc.SWE, &sc.CKRWE, &sc.ETAE, &sc.DCKRWE, &sc.DETAIE, &sc.work_e2, &sc.work_e3},

@@ -109,6 +109,32 @@ inline TablePoint curve_pic(const double* c, int n, double psi, int& hint) {
   return r;
 }
 
+// Everything table_point gives (with dKr/dpsi and the second difference).
+inline TablePoint curve_point(const double* c, int n, double psi, int& hint) {
+  TablePoint r;
+  if (psi > TABLE_SATURATED) return r;
+  const int k = curve_segment(c, n, psi, hint);
+  const double* a = c + 3 * (k - 1);
+  const double* b = a + 3;
+  const double h = b[0] - a[0];
+  r.DSW = (b[1] - a[1]) / h;
+  r.DKR = (b[2] - a[2]) / h;
+  if (psi <= c[0]) {
+    r.SW = c[1];
+    r.KR = c[2];
+  } else if (psi >= c[3 * (n - 1)]) {
+    r.SW = c[3 * (n - 1) + 1];
+    r.KR = c[3 * (n - 1) + 2];
+  } else {
+    r.SW = a[1] + r.DSW * (psi - a[0]);
+    r.KR = a[2] + r.DKR * (psi - a[0]);
+  }
+  const int j = k < 2 ? 2 : k;
+  const double* m = c + 3 * (j - 1);  // point j, between j - 1 and j + 1
+  r.D2 = (m[-2] - 2.0 * m[1] + m[4]) / ((m[0] - m[-3]) * (m[3] - m[0]));
+  return r;
+}
+
 // SW of curve c at psi: table_sw_only's value.
 inline double curve_sw(const double* c, int n, double psi, int& hint) {
   if (psi > TABLE_SATURATED) return 1.0;

@@ -558,8 +558,8 @@ TEST(Characteristics, TablesGoThroughElementMeanHeads) {
 // Repeated passes, each search starting from the segments of the last one
 // (heads moving within a segment, to a neighbour, far across the table, to
 // saturation and back; the iterate off and on the time-weighted head, the
-// balance's pass between them), give the values of the single-curve
-// routines and their nodal means bit for bit.
+// balance's pass between them, the Newton pass after them), give the values
+// of the single-curve routines and their nodal means bit for bit.
 TEST(Characteristics, TablePassesFromTheLastSegmentsGiveTheSingleCurveValues) {
   Problem p(-1, 6, true);
   tblkup& t = p.soil.tblkup_rec;
@@ -625,6 +625,22 @@ TEST(Characteristics, TablePassesFromTheLastSegmentsGiveTheSingleCurveValues) {
       EXPECT_EQ(out2(i), out(i));
     }
     for (int e = 1; e <= 3; ++e) EXPECT_EQ(etae2(e), etae1(e));
+    // the Newton pass, from the segments the passes above left
+    p.newt(0);
+    RArray1 KN(3), EN(3), SN(3), DKN(3), DEN(3), SNN(3), SPN(3);
+    moistabnew(t, 3, 1, p.TETRA, p.PTNEW, p.PNODI, p.SNODI, KN, EN, SN, DKN, DEN);
+    moistabvel(t, 3, 1, p.TETRA, p.PNEW, KN, SNN);
+    moistabvel(t, 3, 1, p.TETRA, p.PTIMEP, KN, SPN);
+    moistabnew(t, 3, 1, p.TETRA, p.PTNEW, p.PNODI, p.SNODI, KN, EN, SN, DKN, DEN);
+    for (int e = 1; e <= 3; ++e) {
+      EXPECT_EQ(p.sc.CKRWE(e), KN(e));
+      EXPECT_EQ(p.sc.ETAE(e), EN(e));
+      EXPECT_EQ(p.sc.SWE(e), SN(e));
+      EXPECT_EQ(p.sc.DCKRWE(e), DKN(e));
+      EXPECT_EQ(p.sc.DETAIE(e), DEN(e));
+      EXPECT_EQ(p.sc.work_e2(e), SNN(e));
+      EXPECT_EQ(p.sc.work_e3(e), SPN(e));
+    }
   }
 }
 

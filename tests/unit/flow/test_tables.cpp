@@ -230,8 +230,8 @@ TEST(Tables, PicardEvaluationsAreTheFullOnesOnEveryCurveOfAStore) {
 namespace quelm {
 namespace {
 
-// The contiguous copy of the curves gives table_pic's and table_sw_only's
-// values bit for bit whatever segment the search starts from (none, the
+// The contiguous copy of the curves gives table_pic's, table_sw_only's and
+// table_point's values bit for bit whatever segment the search starts from (none, the
 // right one, a neighbour, a far or an out-of-range one), at and between the
 // points, beyond both ends and at saturation, and the start becomes the
 // segment found.
@@ -264,6 +264,13 @@ TEST(Tables, ContiguousCurvesGiveTheStoreValuesFromAnySearchStart) {
           }
           int hint2 = start;
           EXPECT_EQ(curve_sw(tc.curve(l, z), n, psi, hint2), table_sw_only(t, l, z, psi));
+          int hint3 = start;
+          const TablePoint full = table_point(t, l, z, psi), all = curve_point(tc.curve(l, z), n, psi, hint3);
+          EXPECT_EQ(all.SW, full.SW);
+          EXPECT_EQ(all.DSW, full.DSW);
+          EXPECT_EQ(all.KR, full.KR);
+          EXPECT_EQ(all.DKR, full.DKR);
+          EXPECT_EQ(all.D2, full.D2);
         }
     }
   // another store is copied afresh, the same one is kept
