@@ -20,7 +20,9 @@
 //   BM_CgIteration       one conjugate-gradient iteration alone, from the
 //                        difference of two solves with fixed iteration limits
 //   BM_PicardIteration   the whole of picard, with the share of each phase as
-//                        the run summary's CPU categories measure it
+//                        the run summary's CPU categories measure it, and
+//                        "iteration_over_solve": the sum of all phases over
+//                        the solver's, in the same iterations
 //
 // The assembly, residual, boundary, solver and whole-iteration benchmarks run
 // twice: argument 1 as the run has them, the element loops by colours and
@@ -322,7 +324,12 @@ void BM_PicardIteration(benchmark::State& st) {
                                        "cpu_ms_rhs",             "cpu_ms_lhs",  "cpu_ms_bc",
                                        "cpu_ms_solver",          "cpu_ms_restore"};
   const double n = static_cast<double>(st.iterations());
-  for (int k = 0; k < 8; ++k) st.counters[names[k]] = 1e3 * s.stats.CPUVEC[static_cast<std::size_t>(k)] / n;
+  double all = 0.0;
+  for (int k = 0; k < 8; ++k) {
+    st.counters[names[k]] = 1e3 * s.stats.CPUVEC[static_cast<std::size_t>(k)] / n;
+    all += s.stats.CPUVEC[static_cast<std::size_t>(k)];
+  }
+  if (s.stats.CPUVEC[6] > 0.0F) st.counters["iteration_over_solve"] = all / s.stats.CPUVEC[6];
   s.h.PNEW = s.start;
   loops.count(st);
 }
