@@ -53,7 +53,7 @@ void size_state(Channels& io, RunState& s) {
   const Mesh& m = s.mesh;
   const int N = m.N, NT = m.NT, NNOD = m.NNOD;
   size_heads(s.heads, N);
-  size_soil_char(s.sc, N, NT, s.soil.IVGHU);
+  size_soil_char(s.sc, N, NT, s.soil.IVGHU, s.params.IOPT != 1, s.soil.IPEAT != 0);
   // The prescribed rows of one system: a Dirichlet block (the store's slot
   // size), the seepage-face nodes, and the surface nodes.
   size_flow_system(s.sys, N, NNOD, s.pattern.NTERM, cap::MAXDIR + seepage_row_capacity(N), s.params.LUMP);

@@ -509,11 +509,13 @@ inline void table_segments(int NT, SoilChar& sc) {
 
 // ---------------------------------------------------------------------------
 
-void size_soil_char(SoilChar& sc, int N, int NT, int IVGHU) {
+void size_soil_char(SoilChar& sc, int N, int NT, int IVGHU, bool newton, bool peat) {
   for (RArray1* a : {&sc.SW, &sc.SWNEW, &sc.SWP, &sc.CKRW, &sc.CKRWP, &sc.ETAI, &sc.ET1, &sc.ET2, &sc.DCKRW,
                      &sc.DETAI, &sc.SENODI, &sc.SWUPD, &sc.PDPREV})
     a->resize(N);
-  for (RArray1* a : {&sc.SWE, &sc.CKRWE, &sc.ETAE, &sc.ET1E, &sc.DCKRWE, &sc.DETAIE, &sc.SEELT}) a->resize(NT);
+  for (RArray1* a : {&sc.SWE, &sc.CKRWE, &sc.ETAE, &sc.ET1E}) a->resize(NT);
+  for (RArray1* a : {&sc.DCKRWE, &sc.DETAIE}) a->resize(newton ? NT : 0);
+  sc.SEELT.resize(peat ? NT : 0);
   const bool tables = IVGHU == -1;
   for (RArray1* a : {&sc.work_e1, &sc.work_e2, &sc.work_e3, &sc.SWUPDE}) a->resize(tables ? NT : 0);
   sc.work_n1.resize(tables ? N : 0);

@@ -66,8 +66,10 @@ struct SoilChar {
   IArray1 SEG, SEGP;
 };
 
-// Sizes every array of sc for N nodes and NT elements (values 0).
-void size_soil_char(SoilChar& sc, int N, int NT, int IVGHU);
+// Sizes every array of sc for N nodes and NT elements (values 0).  The
+// element derivatives DCKRWE and DETAIE serve only the Newton scheme
+// (newton), SEELT only peat (peat): without them they stay empty.
+void size_soil_char(SoilChar& sc, int N, int NT, int IVGHU, bool newton = true, bool peat = true);
 
 // Copies the slope controls of the parameter file into the chord record.
 inline void chord_from_params(const RunParams& p, chord& c) {

@@ -49,8 +49,11 @@ void tpnodi(Channels& io, Mesh& m, const SoilInput& soil, const RArray2& decay, 
   m.TP.fill(0);
   size_to(mat.PNODI, n);
   size_to(mat.SNODI, n);
-  size_to(mat.LAMBDANODI, n);
-  size_to(mat.KDNODI, n);
+  // The solute parameters are kept only in runs with transport (decay rate
+  // and KD given); without them the arrays are empty.
+  const bool solute = (decay.size1() > 0 && decay.size2() > 0) || (KD.size1() > 0 && KD.size2() > 0);
+  size_to(mat.LAMBDANODI, solute ? n : 0);
+  size_to(mat.KDNODI, solute ? n : 0);
   size_to(mat.PORE, n);
   size_to(mat.DEF, n);
   size_to(mat.INDE, n);
@@ -59,8 +62,8 @@ void tpnodi(Channels& io, Mesh& m, const SoilInput& soil, const RArray2& decay, 
   size_to(v.VGPSAT, n);
   size_to(mat.PEL, nt);
   size_to(mat.SEL, nt);
-  size_to(mat.LEL, nt);
-  size_to(mat.KEL, nt);
+  size_to(mat.LEL, solute ? nt : 0);
+  size_to(mat.KEL, solute ? nt : 0);
 
   const int per_layer = 3 * m.NTRI;
   for (int e = 1; e <= nt; ++e) {
@@ -77,14 +80,18 @@ void tpnodi(Channels& io, Mesh& m, const SoilInput& soil, const RArray2& decay, 
       v.VGN(node) += vgn;
       v.VGRMC(node) += vgrmc;
       v.VGPSAT(node) += vgpsat;
-      mat.LAMBDANODI(node) += lambda;
-      mat.KDNODI(node) += kd;
+      if (solute) {
+        mat.LAMBDANODI(node) += lambda;
+        mat.KDNODI(node) += kd;
+      }
       m.TP(node) += 1;
     }
     mat.PEL(e) = poros;
     mat.SEL(e) = elstor;
-    mat.LEL(e) = lambda;
-    mat.KEL(e) = kd;
+    if (solute) {
+      mat.LEL(e) = lambda;
+      mat.KEL(e) = kd;
+    }
   }
 
   bool unconnected = false;
@@ -101,8 +108,10 @@ void tpnodi(Channels& io, Mesh& m, const SoilInput& soil, const RArray2& decay, 
     v.VGN(i) /= d;
     v.VGRMC(i) /= d;
     v.VGPSAT(i) /= d;
-    mat.LAMBDANODI(i) /= d;
-    mat.KDNODI(i) /= d;
+    if (solute) {
+      mat.LAMBDANODI(i) /= d;
+      mat.KDNODI(i) /= d;
+    }
     if (soil.IPEAT == 1) {
       mat.PORE(i) = mat.PNODI(i);
       mat.DEF(i) = 1.0;

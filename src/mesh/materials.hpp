@@ -13,7 +13,8 @@ namespace quelm {
 // SNODI, VGN, VGRMC, VGPSAT, LAMBDANODI, KDNODI; the peat state PORE, DEF,
 // INDE (with IPEAT = 1: PNODI, 1, the void ratio PNODI/(1-PNODI); else 0).
 // decay and KD are per material (layer 1..NSTR, zone 1..NZONE); empty arrays
-// stand for zeros (no transport).  Writes m.TP only.  A node that no
+// stand for a run without transport, which leaves LEL, KEL, LAMBDANODI and
+// KDNODI empty (nothing reads them then).  Writes m.TP only.  A node that no
 // tetrahedron references is reported on the run listing, all of them, then
 // the run stops.
 void tpnodi(Channels& io, Mesh& m, const SoilInput& soil, const RArray2& decay, const RArray2& KD, Materials& mat,

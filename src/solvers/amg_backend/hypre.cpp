@@ -5,9 +5,9 @@
 // started on the first hierarchy (and only then, so runs that never use the
 // multigrid preconditioner never start it), as an isolated singleton with
 // only the in-process transport, which spares the start of a run-time daemon
-// and the probing of networks (0.1 s instead of 0.8 s here).  A user's own
-// settings of those MPI parameters in the environment are left as they are.
-// MPI and hypre are finalised at exit.
+// and the probing of networks (0.1 s instead of 0.8 s here), in a session
+// directory of its own.  A user's own settings of those MPI parameters in the
+// environment are left as they are.  MPI and hypre are finalised at exit.
 //
 // The matrix is built as hypre's compressed-row matrix of one process
 // directly (the whole matrix in its diagonal block), so the caller writes
@@ -21,7 +21,9 @@
 #include <_hypre_parcsr_mv.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -55,6 +57,21 @@ void finish_mpi() {
   if (!done) MPI_Finalize();
 }
 
+// Isolated singletons all take the same session directory name under the
+// temporary directory, and one that stops removes it while another starts
+// (runs side by side failed in MPI_Init so).  Each process starts MPI in a
+// directory of its own, removed again once MPI has started (it keeps
+// nothing there for a single process).  Returns that directory, empty when
+// the user set MPI's temporary directory or none could be made.
+std::string private_session_base() {
+  if (std::getenv("OMPI_MCA_orte_tmpdir_base") != nullptr) return {};
+  std::error_code ec;
+  std::string dir = (std::filesystem::temp_directory_path(ec) / "quelm-mpi-XXXXXX").string();
+  if (ec || ::mkdtemp(dir.data()) == nullptr) return {};
+  ::setenv("OMPI_MCA_orte_tmpdir_base", dir.c_str(), 1);
+  return dir;
+}
+
 void start_mpi() {
   int up = 0;
   MPI_Initialized(&up);
@@ -62,9 +79,16 @@ void start_mpi() {
   ::setenv("OMPI_MCA_ess_singleton_isolated", "1", 0);
   ::setenv("OMPI_MCA_btl", "self", 0);
   ::setenv("OMPI_MCA_pml", "ob1", 0);
+  const std::string base = private_session_base();
   {
     [[maybe_unused]] const IgnoredByLeakCheck ignored;
-    if (MPI_Init(nullptr, nullptr) != MPI_SUCCESS) fatal_error("multigrid preconditioner: MPI could not be started");
+    const int err = MPI_Init(nullptr, nullptr);
+    if (!base.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(base, ec);
+      ::unsetenv("OMPI_MCA_orte_tmpdir_base");
+    }
+    if (err != MPI_SUCCESS) fatal_error("multigrid preconditioner: MPI could not be started");
     HYPRE_Init();
   }
   std::atexit(finish_mpi);

@@ -96,9 +96,12 @@ TEST(Materials, PeatStartsFromTheVoidRatioOfThePorosity) {
     EXPECT_EQ(mat.PORE(i), 0.5);
     EXPECT_EQ(mat.DEF(i), 1.0);
     EXPECT_EQ(mat.INDE(i), 1.0);
-    EXPECT_EQ(mat.LAMBDANODI(i), 0.0);
-    EXPECT_EQ(mat.KDNODI(i), 0.0);
   }
+  // Without transport the solute parameters are not kept.
+  EXPECT_EQ(mat.LAMBDANODI.size(), 0);
+  EXPECT_EQ(mat.KDNODI.size(), 0);
+  EXPECT_EQ(mat.LEL.size(), 0);
+  EXPECT_EQ(mat.KEL.size(), 0);
 }
 
 TEST(Materials, NodesOutsideEveryTetrahedronAreAllReportedThenTheRunStops) {
