@@ -199,14 +199,11 @@ void transport_stage(Channels& io, RunState& s) {
   // does: the sub-steps also keep every element's outflow within CFLMAX
   // of its water.
   if (t.tp.NADVFL == 0) {
-    element_face_outflow(t.fc, t.VN, t.FLUX);
+    for (int e = 1; e <= NT; ++e) t.CSTAR(e) = t.FLUX2(e) * g.VOLU(e);
     double f = 0.0;
-    for (int e = 1; e <= NT; ++e) {
-      const double w = t.FLUX2(e) * g.VOLU(e);
-      if (w > 0.0) f = std::max(f, (t.FLUX(e) + std::max(0.0, t.fb.SINK(e))) / w);
-    }
-    if (f * t.DTADV > t.tp.CFLMAX) {
-      t.NADV = static_cast<int>(DELTAT * f / t.tp.CFLMAX) + 1;
+    const int nadv = outflow_substeps(t.fc, t.VN, t.fb.SINK, t.CSTAR, DELTAT, t.tp.CFLMAX, f, t.FLUX);
+    if (nadv > t.NADV) {
+      t.NADV = nadv;
       t.DTADV = DELTAT / t.NADV;
       t.CFLNUMB = std::max(t.CFLNUMB, f * t.DTADV);
     }

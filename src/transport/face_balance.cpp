@@ -66,6 +66,16 @@ void element_face_outflow(const Faces& f, const RArray1& VN, RArray1& OUT) {
   }
 }
 
+int outflow_substeps(const Faces& f, const RArray1& VN, const RArray1& SINK, const RArray1& WATER, double DELTAT,
+                     double CFLMAX, double& RATE, RArray1& work) {
+  element_face_outflow(f, VN, work);
+  RATE = 0.0;
+  for (int e = 1; e <= WATER.size(); ++e)
+    if (WATER(e) > 0.0) RATE = std::max(RATE, (work(e) + std::max(0.0, SINK(e))) / WATER(e));
+  if (!(RATE * DELTAT > CFLMAX)) return 1;
+  return static_cast<int>(DELTAT * RATE / CFLMAX) + 1;
+}
+
 void water_sinks(const Mesh& m, const Faces& f, const RArray1& PHI, const RArray1& VOLU, const SinkInput& in,
                  RArray1& VN, FluxBalance& b, RArray1& work) {
   const int NT = m.NT;

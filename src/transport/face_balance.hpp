@@ -102,6 +102,14 @@ void balance_face_fluxes(const Mesh& m, const Faces& f, const RArray1& VOLU, con
 // faces only, each counted positive) into OUT.
 void element_face_outflow(const Faces& f, const RArray1& VN, RArray1& OUT);
 
+// The sub-steps a flow step of DELTAT needs so that no element sends out
+// through its faces, with its sink, more than CFLMAX times the water WATER
+// (volume) it holds in a sub-step: at least 1.  With CFLMAX 1 the upwind
+// update is then a mean of the element's and its inflows' concentrations.
+// RATE receives the largest (outflow + sink)/WATER; work is per element.
+int outflow_substeps(const Faces& f, const RArray1& VN, const RArray1& SINK, const RArray1& WATER, double DELTAT,
+                     double CFLMAX, double& RATE, RArray1& work);
+
 // Net outflow of every element through its faces (VN positive out of PLIST(1, f)) into OUT.
 void element_outflow(int NT, const Faces& f, const RArray1& VN, RArray1& OUT);
 

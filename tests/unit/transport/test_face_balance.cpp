@@ -174,6 +174,62 @@ TEST(FaceBalance, WhatTheFacesCannotCarryIsSpreadByPoreVolume) {
   EXPECT_LE(t.fb.RESID, 1e-12);
 }
 
+// The sub-steps of the face outflow keep upwind advection monotone: a
+// random field in [0, 1] under a random flow whose water change the faces
+// carry only after a large correction stays in [0, 1] at CFLMAX 1, and
+// leaves it with a third of the sub-steps (the control).
+TEST(FaceBalance, OutflowSubStepsKeepUpwindAdvectionMonotone) {
+  Block b(4, 3, 3, 1.0, 1.0, 0.1, 0.05);
+  TransportState& t = b.t;
+  t.tp.IADV = 0;
+  size_flux_balance(b.m, t.fc, t.fb);
+  t.fb.TOL = 1e-12;
+  t.fb.MAXIT = 1000;
+  test::random_field(t.SWOLD, 31, 0.3, 0.9);
+  const double dt = 2.0;
+  random_flow(b, 33);
+  RArray1 S1(b.m.NT), C0(b.m.NT), water(b.m.NT), work(b.m.NT);
+  target_saturations(b, t.SWOLD, dt, 34, 0.0, S1);
+  t.fb.SINK.fill(0.0);
+  balance_face_fluxes(b.m, t.fc, b.g.VOLU, t.PHIEL, t.SWOLD, S1, dt, t.VN, t.fb);
+  double smin = 1.0;
+  for (int e = 1; e <= b.m.NT; ++e) {
+    water(e) = t.PHIEL(e) * std::min(t.SWOLD(e), S1(e)) * b.g.VOLU(e);
+    smin = std::min(smin, S1(e));
+  }
+  ASSERT_GT(smin, 0.05);
+  double rate = 0.0;
+  const int nadv = outflow_substeps(t.fc, t.VN, t.fb.SINK, water, dt, 1.0, rate, work);
+  EXPECT_GE(nadv, 6);
+  EXPECT_LE(rate * dt / nadv, 1.0);
+  EXPECT_GT(rate * dt / (nadv - 1), 1.0);
+  test::random_field(C0, 35);
+  hold_inflow(t, 0.5);
+  const RArray1 S0 = t.SWOLD;
+  for (const int n : {nadv, nadv / 3}) {
+    t.SWOLD = S0;
+    t.COLD = C0;
+    double lo = 1.0, hi = 0.0;
+    t.SWPINT_EL = t.SWOLD;
+    for (int k = 1; k <= n; ++k) {
+      for (int e = 1; e <= b.m.NT; ++e) t.SWINT_EL(e) = t.SWPINT_EL(e) - dt / n * t.fb.DIVW(e) / t.PHIEL(e);
+      volfin(b.m, b.g.VOLUR, dt / n, t);
+      for (int e = 1; e <= b.m.NT; ++e) {
+        lo = std::min(lo, t.CNEW(e));
+        hi = std::max(hi, t.CNEW(e));
+      }
+      t.COLD = t.CNEW;
+      t.SWPINT_EL = t.SWINT_EL;
+    }
+    if (n == nadv) {
+      EXPECT_GE(lo, -1e-14);
+      EXPECT_LE(hi, 1.0 + 1e-14);
+    } else {
+      EXPECT_TRUE(lo < -1e-3 || hi > 1.0 + 1e-3) << lo << " " << hi;
+    }
+  }
+}
+
 // Root uptake and evaporation through the soil surface take water alone: in
 // a block closed but for its evaporating surface, with uptake at two
 // nodes, the solute mass stays, none leaves through a face, and the
