@@ -1,5 +1,6 @@
 #include "input/routing_input.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -272,9 +273,29 @@ void check_lakes(int NROW, int NCOL, const IArray2& INDCEL, const IArray2& INDCE
     }
 }
 
+void input_cells(int NROW, int NCOL, const IArray2& LAKES_MAP, const rivernetwork& rn, surfwater& sw) {
+  const int slots = routing_slots(NROW, NCOL);
+  sw.INPUT_CELL.resize(slots, 0);
+  sw.INPUT_CELL.fill(0);
+  // The cell carrying each reservoir (check_lakes made it one per lake).
+  std::vector<int> carrier(static_cast<std::size_t>(std::max(sw.NUMRES, 0)) + 1, 0);
+  for (int l = 1; l <= slots && l <= sw.RESERVR.size(); ++l) {
+    const int r = sw.RESERVR(l);
+    if (r >= 1 && r <= sw.NUMRES) carrier[static_cast<std::size_t>(r)] = l;
+  }
+  for (int k = 1; k <= rn.CELLSEQ.size(); ++k) {
+    const int l = rn.CELLSEQ(k);
+    int col = 0, row = 0;
+    routing_position(NROW, l, col, row);
+    const int r = LAKES_MAP.size1() >= NROW && LAKES_MAP.size2() >= col ? LAKES_MAP(NROW - row + 1, col) : 0;
+    sw.INPUT_CELL(l) = (r >= 1 && r <= sw.NUMRES) ? carrier[static_cast<std::size_t>(r)] : l;
+  }
+}
+
 void read_routing_input(Channels& io, const DemState& dem, rivernetwork& rn, surfwater& sw) {
   read_routing_input(io, dem.header, dem.NCELL, dem.NCELNL, dem.INDCELWL, dem.DELTA_X, dem.DELTA_Y, rn, sw);
   check_lakes(dem.NROW, dem.NCOL, dem.INDCEL, dem.INDCELWL, dem.LAKES_MAP, sw);
+  input_cells(dem.NROW, dem.NCOL, dem.LAKES_MAP, rn, sw);
 }
 
 }  // namespace quelm

@@ -47,6 +47,10 @@ void read_routing_input(Channels& io, const DemState& dem, rivernetwork& rn, sur
 // that carries reservoir r (RESERVR, by routing number), and gives the lake
 // cells the level of reservoir r.  A lake number above NUMRES, or one that no
 // such cell or more than one carries, is a fatal input error.
+// sw.INPUT_CELL from the cell sequence, the lakes raster (row from the
+// north, column) and the reservoir cells: after check_lakes.
+void input_cells(int NROW, int NCOL, const IArray2& LAKES_MAP, const rivernetwork& rn, surfwater& sw);
+
 void check_lakes(int NROW, int NCOL, const IArray2& INDCEL, const IArray2& INDCELWL, const IArray2& LAKES_MAP,
                  const surfwater& sw);
 

@@ -3,9 +3,11 @@
 //
 // File layout (free-format records): the input mode and the off-switch
 // (1: the series is not used); then per block a record with its time and,
-// for mode 0, one record per non-lake cell, the cells taken in the order of
-// the cell sequence CELLSEQ(1..NCELNL); for mode 1, one record with a value
-// for all those cells; any other mode has no values.  A block applies from
+// for mode 0, one record per non-lake cell, the non-lake cells taken in the
+// order of the cell sequence; for mode 1, one record with a value for all
+// cells; any other mode has no values.  A lake cell takes the value of its
+// reservoir's cell, and its water enters the routing there (sw.INPUT_CELL;
+// without it formed, the cells CELLSEQ(1..NCELNL)).  A block applies from
 // its own time up to the time of the next block; after the last block of the
 // file the last values stay in effect.
 #pragma once
@@ -34,7 +36,7 @@ void effone(Channels& io, int NCELNL, const IArray1& CELLSEQ, const rivernetwork
 // For the step ending at TIME (unless the series is off): while the next
 // block's time is earlier than TIME, the next block becomes the current one
 // and the following block is read; then QLAT := current value * DELTA_X *
-// DELTA_Y on the cells CELLSEQ(1..NCELNL).
+// DELTA_Y gathered at the input cell of each cell.
 void effnxt(Channels& io, int NCELNL, const IArray1& CELLSEQ, const rivernetwork& rn, double TIME,
             SurfaceInputSeries& si, surfwater& sw);
 

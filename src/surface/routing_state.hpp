@@ -84,6 +84,11 @@ struct surfwater {
   RArray1 H_RES_OLD;         // level at the start of the step
   RArray1 H_RES_NEW;         // level at the end of the last surface step
 
+  // Per cell slot: where the water falling on the cell enters the routing:
+  // the cell itself, or for a lake cell the cell carrying its reservoir; 0
+  // outside the catchment.  Formed with the routing input (input_cells).
+  IArray1 INPUT_CELL;
+
   // Scratch for the outlet record of the routing sweep (keeps its capacity).
   FArgs outlet_args;
 

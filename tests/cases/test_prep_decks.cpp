@@ -213,10 +213,10 @@ TEST(PrepDecks, LakeBehindADamPassesTheRainOnOnceFull) {
   ASSERT_EQ(run_program(dir.file("deck")), 0) << dir.read("deck/listing.txt");
   const auto q = series_rows(dir.read("deck/celldis.txt"));
   ASSERT_FALSE(q.empty());
-  // A routing-only run's input falls on the cells off the lakes (the
-  // surface-input file has one value per non-lake cell): at the plateau
-  // the lake, full, passes on all of it.
-  const double expected = rain * (25 * 19 - lake_cells) * 100.0, outlet = q.back()[1] + q.back()[2];
+  // A routing-only run's input falls on every cell, the lake's entering at
+  // its reservoir cell as in a coupled run: at the plateau the lake, full,
+  // passes on all of it.
+  const double expected = rain * (25 * 19) * 100.0, outlet = q.back()[1] + q.back()[2];
   std::printf("outlet %.6e m3/s against rain x area %.6e\n", outlet, expected);
   EXPECT_NEAR(outlet, expected, 0.01 * expected);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fatal.hpp"
+#include "input/routing_input.hpp"
 #include "input/surface_input.hpp"
 #include "input_deck.hpp"
 #include "surface/routing.hpp"
@@ -64,6 +65,44 @@ TEST(SurfaceInput, OneValueForAllCellsAndTheOffSwitch) {
     s.at(40.0);
     EXPECT_EQ(s.sw.QLAT(1), 0.0);
     EXPECT_EQ(s.sw.QLAT(2), 0.0);
+  }
+}
+
+// One raster row of four cells of 10 x 5 (routing number = column): cells 1
+// and 3 are lake 1, cell 2 is off the lake and cell 4, the outlet, carries
+// reservoir 1.  The sequence visits the lake cells early, so the two cells
+// off the lake are not its first two.  The file's values go to the cells off
+// the lake in the order of the sequence, and the water falling on the lake
+// (at its reservoir cell's rate) enters at the reservoir cell.
+TEST(SurfaceInput, RainOnALakeEntersAtItsReservoirCell) {
+  struct Case {
+    const char* text;
+    double off_lake, reservoir;  // values of cells 2 and 4
+  };
+  for (const Case& c : {Case{"0 0\n0.0\n1.0\n2.0\n", 1.0, 2.0}, Case{"1 0\n0.0\n3.0\n", 3.0, 3.0}}) {
+    SCOPED_TRACE(c.text);
+    InputDeck d;
+    rivernetwork rn;
+    rn.DELTA_X = 10.0;
+    rn.DELTA_Y = 5.0;
+    rn.CELLSEQ.resize(4);
+    const int seq[4] = {1, 3, 2, 4};
+    for (int k = 1; k <= 4; ++k) rn.CELLSEQ(k) = seq[k - 1];
+    surfwater sw;
+    size_surfwater(sw, 4, 1);
+    sw.RESERVR(4) = 1;
+    sw.TIPO_R(4) = 1;
+    IArray2 LAKES_MAP(1, 4, 0);
+    LAKES_MAP(1, 1) = LAKES_MAP(1, 3) = 1;
+    input_cells(1, 4, LAKES_MAP, rn, sw);
+    SurfaceInputSeries si;
+    d.input(ch::surface_input, "surfinp", c.text);
+    effone(d.io(), 2, rn.CELLSEQ, rn, si, sw);
+    effnxt(d.io(), 2, rn.CELLSEQ, rn, 1.0, si, sw);
+    EXPECT_EQ(sw.QLAT(1), 0.0);
+    EXPECT_EQ(sw.QLAT(3), 0.0);
+    EXPECT_DOUBLE_EQ(sw.QLAT(2), c.off_lake * 50.0);
+    EXPECT_DOUBLE_EQ(sw.QLAT(4), 3 * c.reservoir * 50.0);  // its own cell and the two of the lake
   }
 }
 
