@@ -140,5 +140,35 @@ TEST_F(PeatDrainTables, PeatShrinksAndTheBalanceCloses) {
   expect_balance_closes(*dir_);
 }
 
+// A back-step of a peat run repeats the step from the peat state of its
+// start (void ratio, porosity, deformation): the run that failed twice and
+// took the first step at 0.01 is the run that took 0.01 directly.
+TEST(PeatBackstep, TheRepeatedStepIsTheStepTakenDirectly) {
+  const DeckRun backstepped("tests/cases/peat_backstep");
+  ASSERT_EQ(backstepped.status, 0) << backstepped.dir.read("stderr.txt");
+  ASSERT_NE(backstepped.dir.read("listing.txt").find(">>> BACK-STEPPING"), std::string::npos)
+      << "the deck no longer back-steps";
+
+  TempDir direct;
+  lay_out("tests/cases/peat_backstep", direct);
+  std::string parm = direct.read("parm");
+  const std::size_t at = parm.find("\n1.0 0.0001 1.0 2.0 ");  // DELTAT DTMIN DTMAX TMAX
+  ASSERT_NE(at, std::string::npos);
+  parm.replace(at + 1, 3, "0.01");
+  direct.write("parm", parm);
+  ASSERT_EQ(run_program(direct.path()), 0) << direct.read("stderr.txt");
+
+  for (const char* f : {"heads.txt", "profile.txt", "peat.txt", "neuvol.txt"})
+    EXPECT_TRUE(backstepped.dir.read(f) == direct.read(f)) << f << " differs from the run without the back-step";
+  const auto a = series_rows(backstepped.dir.read("balance.txt")), b = series_rows(direct.read("balance.txt"));
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 10u);
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    ASSERT_EQ(a[k].size(), b[k].size());
+    for (std::size_t c = 0; c < 15; ++c) EXPECT_EQ(a[k][c], b[k][c]) << "step " << k + 1 << " column " << c + 1;
+    EXPECT_LT(std::fabs(a[k][15]), 1e-12 * a[k][5]) << "step " << k + 1;  // the step's balance error
+  }
+}
+
 }  // namespace
 }  // namespace quelm
