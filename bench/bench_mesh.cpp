@@ -57,7 +57,7 @@ void BM_volbas(benchmark::State& st) {
   Geometry g;
   for (auto _ : st) {
     volbas(s.io, s.m, g);
-    benchmark::DoNotOptimize(g.AI.data());
+    benchmark::DoNotOptimize(g.BI.data());
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "mesh/geometry.hpp"
 
 namespace quelm {
 
@@ -59,10 +60,11 @@ void nudlocate(Channels& io, const Mesh& m, const Geometry& g, Nudging& nud) {
     int found = 0;
     for (int e = 1; e <= m.NT && found == 0; ++e) {
       const double s = g.IVOL(e) * g.VOLUR(e);
-      double phi[4];
+      double phi[4], ai[4];
+      basis_ai(m, g, e, ai);
       bool inside = true;
       for (int j = 1; j <= 4 && inside; ++j) {
-        phi[j - 1] = (g.AI(j, e) + g.BI(j, e) * x + g.CI(j, e) * y + g.DI(j, e) * z) * s;
+        phi[j - 1] = (ai[j - 1] + g.BI(j, e) * x + g.CI(j, e) * y + g.DI(j, e) * z) * s;
         inside = phi[j - 1] >= -BARY_TOLERANCE;
       }
       if (!inside) continue;

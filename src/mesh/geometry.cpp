@@ -115,7 +115,7 @@ void volbas(Channels& io, const Mesh& m, Geometry& g) {
   size_to(g.VOLU, m.NT);
   size_to(g.VOLUR, m.NT);
   size_to(g.IVOL, m.NT);
-  size_to(g.AI, 4, m.NT);
+  g.AI.resize(0, 0);
   size_to(g.BI, 4, m.NT);
   size_to(g.CI, 4, m.NT);
   size_to(g.DI, 4, m.NT);
@@ -135,13 +135,22 @@ void volbas(Channels& io, const Mesh& m, Geometry& g) {
     g.VOLUR(e) = 1.0 / av;
     cofactors(x, y, z, v, b);
     for (int i = 1; i <= 4; ++i) {
-      g.AI(i, e) = b.AI[i - 1];
       g.BI(i, e) = b.BI[i - 1];
       g.CI(i, e) = b.CI[i - 1];
       g.DI(i, e) = b.DI[i - 1];
       g.VOLNOD(m.TETRA(i, e)) += 0.25 * av;
     }
   }
+}
+
+void basis_ai(const Mesh& m, const Geometry& g, int e, double (&ai)[4]) {
+  double x[4], y[4], z[4];
+  gather(m.TETRA, e, m.X, m.Y, m.Z, x, y, z);
+  const double xc = 0.25 * (x[0] + x[1] + x[2] + x[3]);
+  const double yc = 0.25 * (y[0] + y[1] + y[2] + y[3]);
+  const double zc = 0.25 * (z[0] + z[1] + z[2] + z[3]);
+  const double v = g.IVOL(e) * g.VOLU(e);  // the signed volume, exactly
+  for (int i = 1; i <= 4; ++i) ai[i - 1] = 0.25 * v - (g.BI(i, e) * xc + g.CI(i, e) * yc + g.DI(i, e) * zc);
 }
 
 }  // namespace quelm

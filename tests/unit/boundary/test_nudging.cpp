@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boundary/nudging.hpp"
+#include "mesh/geometry.hpp"
 #include "common/fatal.hpp"
 #include "unit/flow/test_picard_fixture.hpp"
 
@@ -230,8 +231,10 @@ TEST(NudgingLocation, BoundaryPointsAreFoundInTheFirstTetrahedron) {
     int first = 0;
     for (int e = 1; e <= m.NT && first == 0; ++e) {
       bool in = true;
+      Basis b;
+      basis6(m.TETRA, e, m.X, m.Y, m.Z, b);
       for (int j = 1; j <= 4; ++j) {
-        const double phi = (g.AI(j, e) + g.BI(j, e) * d.nud.XOBS(k) + g.CI(j, e) * d.nud.YOBS(k) +
+        const double phi = (b.AI[j - 1] + g.BI(j, e) * d.nud.XOBS(k) + g.CI(j, e) * d.nud.YOBS(k) +
                             g.DI(j, e) * d.nud.ZOBS(k)) * g.IVOL(e) * g.VOLUR(e);
         in = in && phi >= -1e-9;
       }

@@ -34,9 +34,11 @@ Mesh one_tetrahedron(const std::array<std::array<double, 3>, 4>& p) {
   return m;
 }
 
-double phi(const Geometry& g, int i, double x, double y, double z) {
+double phi(const Mesh& m, const Geometry& g, int i, double x, double y, double z) {
   const double v = g.IVOL(1) * g.VOLU(1);
-  return (g.AI(i, 1) + g.BI(i, 1) * x + g.CI(i, 1) * y + g.DI(i, 1) * z) / v;
+  double ai[4];
+  basis_ai(m, g, 1, ai);
+  return (ai[i - 1] + g.BI(i, 1) * x + g.CI(i, 1) * y + g.DI(i, 1) * z) / v;
 }
 
 TEST(Geometry, UnitTetrahedronInEitherOrientation) {
@@ -58,14 +60,16 @@ TEST(Geometry, UnitTetrahedronInEitherOrientation) {
     for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(g.VOLNOD(i), 1.0 / 24.0);
     // phi_1 = 1 - x - y - z whatever the orientation
     const double v = c.ivol / 6.0;
-    EXPECT_DOUBLE_EQ(g.AI(1, 1) / v, 1.0);
+    double ai[4];
+    basis_ai(m, g, 1, ai);
+    EXPECT_DOUBLE_EQ(ai[0] / v, 1.0);
     EXPECT_DOUBLE_EQ(g.BI(1, 1) / v, -1.0);
     EXPECT_DOUBLE_EQ(g.CI(1, 1) / v, -1.0);
     EXPECT_DOUBLE_EQ(g.DI(1, 1) / v, -1.0);
     // the node at (1,0,0) has phi = x, whichever local number it has
     const int ix = c.ivol == 1 ? 2 : 3;
     EXPECT_DOUBLE_EQ(g.BI(ix, 1) / v, 1.0);
-    EXPECT_NEAR(g.AI(ix, 1), 0.0, 1e-16);
+    EXPECT_NEAR(ai[ix - 1], 0.0, 1e-16);
   }
 }
 
@@ -88,10 +92,10 @@ TEST(Geometry, BasisFunctionsInterpolateLinearFieldsExactly) {
       const double tol = 1e-13 * scale;
       for (int i = 1; i <= 4; ++i)
         for (int j = 1; j <= 4; ++j)
-          EXPECT_NEAR(phi(g, i, m.X(j), m.Y(j), m.Z(j)), i == j ? 1.0 : 0.0, tol) << "trial " << trial;
+          EXPECT_NEAR(phi(m, g, i, m.X(j), m.Y(j), m.Z(j)), i == j ? 1.0 : 0.0, tol) << "trial " << trial;
       const double x = offset + 3.0 * u(rng), y = 2.0 * offset + 3.0 * u(rng), z = 100.0 + u(rng);
       double sum = 0.0;
-      for (int i = 1; i <= 4; ++i) sum += phi(g, i, x, y, z);
+      for (int i = 1; i <= 4; ++i) sum += phi(m, g, i, x, y, z);
       EXPECT_NEAR(sum, 1.0, tol);
       // f = 2 - 3x + 0.5y + 7z: sum over nodes of f_i grad(phi_i) = grad f
       double gx = 0.0, gy = 0.0, gz = 0.0;
