@@ -28,6 +28,24 @@ using namespace test;
 
 constexpr double HEAD_TOL = 1e-9;  // length, heads of order 1 to 5
 
+// Whether the program was built with the multigrid preconditioner, as its
+// --version says; the tests of this file skip without it.
+bool multigrid_built() {
+  static const bool built = [] {
+    TempDir dir;
+    return run_program(dir.path(), "--version") == 0 &&
+           dir.read("stdout.txt").find("(--amg): hypre") != std::string::npos;
+  }();
+  return built;
+}
+
+class MultigridRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!multigrid_built()) GTEST_SKIP() << "this build has no multigrid preconditioner";
+  }
+};
+
 // A deck in a fresh directory, its parameter file's step line and output
 // line replaced (VTK snapshots of the pressure head), run with `args`.
 struct Run {
@@ -80,7 +98,7 @@ void expect_same_balance(const Run& a, const Run& b) {
   }
 }
 
-TEST(MultigridRuns, SteadyStateAgreesWithIcZero) {
+TEST_F(MultigridRuns, SteadyStateAgreesWithIcZero) {
   const std::string steady = "1.0E+20 1.0E-4 1.0 5.0";
   const auto amg = run("examples/tilted_block", steady, "");
   const auto ic0 = run("examples/tilted_block", steady, "--no-amg");
@@ -96,7 +114,7 @@ TEST(MultigridRuns, SteadyStateAgreesWithIcZero) {
   EXPECT_NE(b[0][4], series_rows(ic0->dir.read("balance.txt"))[0][4]);
 }
 
-TEST(MultigridRuns, TransientRunWithTheOptionAgreesWithIcZero) {
+TEST_F(MultigridRuns, TransientRunWithTheOptionAgreesWithIcZero) {
   const std::string transient = "0.05 1.0E-4 1.0 5.0";
   const auto amg = run("tests/cases/tilted_block", transient, "--amg");
   const auto ic0 = run("tests/cases/tilted_block", transient, "");
@@ -108,7 +126,7 @@ TEST(MultigridRuns, TransientRunWithTheOptionAgreesWithIcZero) {
 }
 
 // The option is for the Picard scheme: a Newton run with it stops at start-up.
-TEST(MultigridRuns, OptionRefusesTheNewtonScheme) {
+TEST_F(MultigridRuns, OptionRefusesTheNewtonScheme) {
   TempDir dir;
   lay_out("tests/cases/tilted_block", dir);
   std::string parm;
