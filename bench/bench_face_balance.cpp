@@ -147,32 +147,12 @@ void BM_FaceBalanceIteration(benchmark::State& state) {
   // two Q read and written per face, Q cleared), then two passes over the
   // elements (LAMBDA, R, Q, DIAG, Z, P)
   const double bytes = NF * (8.0 + 8.0 + 2 * 8.0 + 2 * 16.0) + NT * 8.0 + NT * (8 * 2 + 8 * 2 + 8 + 8 + 8 + 8 * 2);
-  std::vector<double> times, bws;
   auto run = [&](int k) {
     s.fb.MAXIT = k;
     s.fb.LAMBDA.fill(0.0);
     s.solve();
   };
-  for (auto _ : state) {
-    const double bw = triad.bandwidth(3);
-    const auto t0 = std::chrono::steady_clock::now();
-    run(K1);
-    const auto t1 = std::chrono::steady_clock::now();
-    run(K2);
-    const auto t2 = std::chrono::steady_clock::now();
-    const double per =
-        (std::chrono::duration<double>(t2 - t1).count() - std::chrono::duration<double>(t1 - t0).count()) / (K2 - K1);
-    state.SetIterationTime(per);
-    times.push_back(per);
-    bws.push_back(bw);
-  }
-  std::sort(times.begin(), times.end());
-  std::sort(bws.begin(), bws.end());
-  const double per = times[times.size() / 2], bw = bws[bws.size() / 2];
-  state.counters["bytes_per_iter"] = bytes;
-  state.counters["achieved_GBps"] = bytes / per * 1e-9;
-  state.counters["triad_GBps"] = bw * 1e-9;
-  state.counters["fraction_of_triad"] = bytes / per / bw;
+  bench::iteration_against_triad(state, triad, bytes, K1, K2, run);
   s.fb.TOL = 1.0e-8;
   s.fb.MAXIT = 50;
 }

@@ -216,13 +216,7 @@ void BM_KrylovIteration(benchmark::State& st) {
   std::vector<double> fractions, rates;
   for (auto _ : st) {
     const double bw = triad.bandwidth(3);
-    const auto t0 = std::chrono::steady_clock::now();
-    s.solve(isolv, K1, 0.0, w);
-    const auto t1 = std::chrono::steady_clock::now();
-    s.solve(isolv, K2, 0.0, w);
-    const auto t2 = std::chrono::steady_clock::now();
-    const double per = (std::chrono::duration<double>(t2 - t1).count() -
-                        std::chrono::duration<double>(t1 - t0).count()) / (K2 - K1);
+    const double per = bench::seconds_per_iteration(K1, K2, [&](int k) { s.solve(isolv, k, 0.0, w); });
     st.SetIterationTime(per);
     fractions.push_back(bytes / per / bw);
     rates.push_back(bytes / per);

@@ -294,14 +294,7 @@ void BM_CgIteration(benchmark::State& st) {
   s.assemble();
   constexpr int K1 = 5, K2 = 45;
   for (auto _ : st) {
-    const auto t0 = std::chrono::steady_clock::now();
-    s.solve(K1, 0.0);
-    const auto t1 = std::chrono::steady_clock::now();
-    s.solve(K2, 0.0);
-    const auto t2 = std::chrono::steady_clock::now();
-    st.SetIterationTime((std::chrono::duration<double>(t2 - t1).count() -
-                         std::chrono::duration<double>(t1 - t0).count()) /
-                        (K2 - K1));
+    st.SetIterationTime(bench::seconds_per_iteration(K1, K2, [&](int k) { s.solve(k, 0.0); }));
   }
   loops.count(st);
 }

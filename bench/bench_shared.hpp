@@ -51,6 +51,45 @@ struct Triad {
   }
 };
 
+// Seconds of one iteration of an iterative kernel: runs of K1 and K2
+// iterations timed back to back and differenced, so that the set-up and the
+// end of a call drop out.
+template <class Run>
+double seconds_per_iteration(int K1, int K2, Run&& run) {
+  const auto t0 = std::chrono::steady_clock::now();
+  run(K1);
+  const auto t1 = std::chrono::steady_clock::now();
+  run(K2);
+  const auto t2 = std::chrono::steady_clock::now();
+  return (std::chrono::duration<double>(t2 - t1).count() - std::chrono::duration<double>(t1 - t0).count()) /
+         (K2 - K1);
+}
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// An iteration moving `bytes` timed against the triad, each sample right
+// after a triad measurement so that a shared machine is compared with
+// itself: the medians go to the counters.
+template <class Run>
+void iteration_against_triad(benchmark::State& state, Triad& triad, double bytes, int K1, int K2, Run&& run) {
+  std::vector<double> times, bws;
+  for (auto _ : state) {
+    const double bw = triad.bandwidth(3);
+    const double per = seconds_per_iteration(K1, K2, run);
+    state.SetIterationTime(per);
+    times.push_back(per);
+    bws.push_back(bw);
+  }
+  const double per = median(times), bw = median(bws);
+  state.counters["bytes_per_iter"] = bytes;
+  state.counters["achieved_GBps"] = bytes / per * 1e-9;
+  state.counters["triad_GBps"] = bw * 1e-9;
+  state.counters["fraction_of_triad"] = bytes / per / bw;
+}
+
 // The boundary of the flow benchmarks: the first nx base nodes held 0.5
 // below their heads at the start (PTIMEP), a flux of 0.01 over every
 // surface node's area.

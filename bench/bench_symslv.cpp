@@ -85,11 +85,6 @@ double bytes_distinct(int n, int nterm) {
 }
 
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 struct Workspace {
   explicit Workspace(const PicardSystem& s)
       : x(static_cast<std::size_t>(s.N)), coef2(static_cast<std::size_t>(s.NTERM)),
@@ -137,13 +132,7 @@ void BM_CgIteration(benchmark::State& state) {
   std::vector<double> times, bandwidths, fractions;
   for (auto _ : state) {
     const double bw = triad.bandwidth(3);
-    const auto t0 = std::chrono::steady_clock::now();
-    w.solve(s, K1, 0.0, itlin);
-    const auto t1 = std::chrono::steady_clock::now();
-    w.solve(s, K2, 0.0, itlin);
-    const auto t2 = std::chrono::steady_clock::now();
-    const double per = (std::chrono::duration<double>(t2 - t1).count() -
-                        std::chrono::duration<double>(t1 - t0).count()) / (K2 - K1);
+    const double per = seconds_per_iteration(K1, K2, [&](int k) { w.solve(s, k, 0.0, itlin); });
     state.SetIterationTime(per);
     times.push_back(per);
     bandwidths.push_back(bw);

@@ -168,7 +168,6 @@ void BM_DispersionCgIteration(benchmark::State& state) {
   constexpr int K1 = 5, K2 = 45;
   const double bytes = bytes_per_iteration(N, NTERM);
   RArray1 x(N, 0.0);
-  std::vector<double> times, bws;
   auto solve = [&](int k) {
     x.fill(0.0);
     o.ITMAX = k;
@@ -177,26 +176,7 @@ void BM_DispersionCgIteration(benchmark::State& state) {
   };
   solve(1);  // the factor, then reused
   o.IPREC = -3;
-  for (auto _ : state) {
-    const double bw = triad.bandwidth(3);
-    const auto t0 = std::chrono::steady_clock::now();
-    solve(K1);
-    const auto t1 = std::chrono::steady_clock::now();
-    solve(K2);
-    const auto t2 = std::chrono::steady_clock::now();
-    const double per =
-        (std::chrono::duration<double>(t2 - t1).count() - std::chrono::duration<double>(t1 - t0).count()) / (K2 - K1);
-    state.SetIterationTime(per);
-    times.push_back(per);
-    bws.push_back(bw);
-  }
-  std::sort(times.begin(), times.end());
-  std::sort(bws.begin(), bws.end());
-  const double per = times[times.size() / 2], bw = bws[bws.size() / 2];
-  state.counters["bytes_per_iter"] = bytes;
-  state.counters["achieved_GBps"] = bytes / per * 1e-9;
-  state.counters["triad_GBps"] = bw * 1e-9;
-  state.counters["fraction_of_triad"] = bytes / per / bw;
+  bench::iteration_against_triad(state, triad, bytes, K1, K2, solve);
 }
 BENCHMARK(BM_DispersionCgIteration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -236,14 +236,7 @@ SymslvEnd amgslv(Channels& io, int unit, AmgSolver& amg, int N, int NTERM, int N
       x[i] += alpha * p[i];
     }
     res = scaled(masked_sum2(r, held, N));
-    if (!(res > TOLCG)) {
-      how = std::isnan(res) ? SymslvEnd::not_a_number : SymslvEnd::converged;
-      break;
-    }
-    if (ITLIN >= ITMXCG) {
-      how = SymslvEnd::iteration_limit;
-      break;
-    }
+    if (cg_loop_ends(res, TOLCG, ITLIN, ITMXCG, how)) break;
     precondition(h, z, r, dinv, N);
     const double beta = -dot(z, q, N) / pq;
     for (std::size_t i = 0; i < n; ++i) p[i] = z[i] + beta * p[i];

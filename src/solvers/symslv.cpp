@@ -56,12 +56,7 @@ void check_extents(std::span<const int> JA, std::span<const int> TOPOL, int N, i
 }  // namespace
 
 void check_symmetric_pattern(std::span<const int> JA, std::span<const int> TOPOL, int N, int NTERM) {
-  if (N < 1) pattern_fault("N = " + std::to_string(N));
-  if (TOPOL.size() < static_cast<std::size_t>(N) + 1 || JA.size() < static_cast<std::size_t>(NTERM) || NTERM < N)
-    pattern_fault("arrays shorter than N+1 row starts and NTERM columns");
-  if (TOPOL[0] != 1 || TOPOL[static_cast<std::size_t>(N)] != NTERM + 1)
-    pattern_fault("TOPOL(1) = " + std::to_string(TOPOL[0]) + ", TOPOL(N+1) = " +
-                  std::to_string(TOPOL[static_cast<std::size_t>(N)]) + " for NTERM = " + std::to_string(NTERM));
+  check_extents(JA, TOPOL, N, NTERM);
   const int* ja = JA.data();
   const int* topol = TOPOL.data();
   for (int i = 0; i < N; ++i) {
@@ -452,14 +447,7 @@ SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLI
     }
     const double alpha = rp / pq;
     res = scaled(pass_forward(z, r, x, p, q, w, alpha, N, topol, ja, u));
-    if (!(res > TOLCG)) {
-      how = std::isnan(res) ? SymslvEnd::not_a_number : SymslvEnd::converged;
-      break;
-    }
-    if (ITLIN >= ITMXCG) {
-      how = SymslvEnd::iteration_limit;
-      break;
-    }
+    if (cg_loop_ends(res, TOLCG, ITLIN, ITMXCG, how)) break;
     const double beta = -backward_w<true>(z, q, w, N, topol, ja, u) / pq;
     rp = pass_update(p, z, r, beta, N);
     ++ITLIN;

@@ -11,6 +11,7 @@
 // and every vector of the iteration lives in the caller's scratch SCR (5*N).
 #pragma once
 
+#include <cmath>
 #include <span>
 
 #include "common/iounit.hpp"
@@ -26,6 +27,21 @@ enum class SymslvEnd : int {
   exact = 2,            // p.q vanished: the iterate already solves the system
   not_a_number = 3,     // the residual became NaN; ITLIN is raised to ITMXCG
 };
+
+// The stopping rule of the conjugate-gradient loops after each update: the
+// scaled residual not above TOLCG (or NaN), else ITMXCG iterations done.
+// Sets `how` and says whether the loop ends.
+inline bool cg_loop_ends(double res, double TOLCG, int ITLIN, int ITMXCG, SymslvEnd& how) {
+  if (!(res > TOLCG)) {
+    how = std::isnan(res) ? SymslvEnd::not_a_number : SymslvEnd::converged;
+    return true;
+  }
+  if (ITLIN >= ITMXCG) {
+    how = SymslvEnd::iteration_limit;
+    return true;
+  }
+  return false;
+}
 
 // The stored entries below the diagonal by rows (the mesh builds them with
 // the pattern): row j (0-based) has the 0-based positions
