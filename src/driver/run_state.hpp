@@ -57,7 +57,8 @@ struct RunState {
   normvl nv;
   NonlinearStep step;
   VelocityField vel;
-  RArray1 KS, KZ;  // per element: saturated conductivity in x and z of its material
+  RArray1 KS, KZ;  // per element: saturated conductivity in x and z of its material (KZ left empty:
+                   // a start-up temporary of the nodal means)
   RArray1 KZNOD;   // per node: mean of KZ over the elements at the node
 
   // boundary conditions

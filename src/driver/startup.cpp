@@ -63,7 +63,6 @@ void size_state(Channels& io, RunState& s) {
   size_velocity(s.vel, N, NT);
   size_atmospheric(s.atm, NNOD);
   s.KS.resize(NT);
-  s.KZ.resize(NT);
   s.KZNOD.resize(N);
   s.SATSUR.resize(NNOD);
   s.RECNOD.resize(NNOD);
@@ -74,15 +73,16 @@ void size_state(Channels& io, RunState& s) {
 void conductivities(RunState& s) {
   const Mesh& m = s.mesh;
   s.KS.fill(0.0);
-  s.KZ.fill(0.0);
   s.KZNOD.fill(0.0);
+  RArray1 KZ(m.NT);  // only for the nodal means; not kept
+  KZ.fill(0.0);
   const int per_layer = 3 * m.NTRI;
   for (int e = 1; e <= m.NT; ++e) {
     const int layer = (e - 1) / per_layer + 1, zone = m.TETRA(5, e);
     s.KS(e) = s.soil.PERMX(layer, zone);
-    s.KZ(e) = s.soil.PERMZ(layer, zone);
+    KZ(e) = s.soil.PERMZ(layer, zone);
   }
-  eltnod(m.N, m.NT, m.TP, m.TETRA, s.KZ, s.KZNOD);
+  eltnod(m.N, m.NT, m.TP, m.TETRA, KZ, s.KZNOD);
 }
 
 // The base-of-mesh free-drainage fluxes at the initial state, and their

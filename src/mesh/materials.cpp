@@ -61,7 +61,7 @@ void tpnodi(Channels& io, Mesh& m, const SoilInput& soil, const RArray2& decay, 
   size_to(v.VGRMC, n);
   size_to(v.VGPSAT, n);
   size_to(mat.PEL, nt);
-  size_to(mat.SEL, nt);
+  size_to(mat.SEL, 0);  // storage per element: nothing reads it
   size_to(mat.LEL, solute ? nt : 0);
   size_to(mat.KEL, solute ? nt : 0);
 
@@ -87,7 +87,6 @@ void tpnodi(Channels& io, Mesh& m, const SoilInput& soil, const RArray2& decay, 
       m.TP(node) += 1;
     }
     mat.PEL(e) = poros;
-    mat.SEL(e) = elstor;
     if (solute) {
       mat.LEL(e) = lambda;
       mat.KEL(e) = kd;

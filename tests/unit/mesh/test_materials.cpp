@@ -72,10 +72,10 @@ TEST(Materials, NodesAverageTheTetrahedraAroundThemAcrossLayers) {
   for (int e = 1; e <= m.NT; ++e) {
     const int layer = e <= 3 ? 1 : 2;
     EXPECT_EQ(mat.PEL(e), s.POROS(layer, 2));
-    EXPECT_EQ(mat.SEL(e), s.ELSTOR(layer, 2));
     EXPECT_EQ(mat.LEL(e), decay(layer, 2));
     EXPECT_EQ(mat.KEL(e), kd(layer, 2));
   }
+  EXPECT_EQ(mat.SEL.size(), 0);  // the element storage is not kept
   // no peat: the deformation state stays zero
   for (int i = 1; i <= m.N; ++i) EXPECT_EQ(mat.PORE(i) + mat.DEF(i) + mat.INDE(i), 0.0);
   EXPECT_EQ(d.listing(), "");
