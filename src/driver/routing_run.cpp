@@ -59,6 +59,8 @@ void init_surf(Channels& io, RunState& s) {
                      &sw.QOUT_DIA_NEW, &sw.VOL_OLD, &sw.VOL_NEW, &sw.H_CELL})
     a->fill(0.0);
   sw.COURANT_MAX = sw.CKDX_MAX = 0.0;
+  // A lake that starts above its bottom holds that water from the start.
+  store_lake_water(s.rn, sw);
   const int NCELNL = s.dem.NCELNL;
   effone(io, NCELNL, s.rn.CELLSEQ, s.rn, s.surf_inp, sw);
   // The block given for time 0 already applies to the first step.

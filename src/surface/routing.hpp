@@ -54,6 +54,15 @@ void calcoli(Channels& io, const surfwater& sw, int res, double h, double& rate,
 void serbatoio(Channels& io, const surfwater& sw, int res, double Q_in_old, double Q_in_new, double q_lat,
                double h_old, double DT, double& Q_out, double& h_new);
 
+// Water held by reservoir `res` at level h above its bottom: the level-area
+// table integrated from the bottom to h (0 at or below the bottom).
+double lake_volume(const surfwater& sw, int res, double h);
+
+// Puts each reservoir's water above its bottom at its start level into the
+// storage of the reservoir's cell (old and new storage and the depth), so
+// that the cell's storage balance follows the lake from the first step.
+void store_lake_water(const rivernetwork& rn, surfwater& sw);
+
 // ---------------------------------------------------------------------------
 // The routing sweep.
 

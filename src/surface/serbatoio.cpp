@@ -58,4 +58,36 @@ void serbatoio(Channels& io, const surfwater& sw, int res, double Q_in_old, doub
   Q_out = (h_new > sw.H_SOGLIA(res) && released >= 0.0) ? released : 0.0;
 }
 
+double lake_volume(const surfwater& sw, int res, double h) {
+  // The area is linear between the table's points and keeps the top area
+  // above the table, as in calcoli.
+  const double bottom = sw.H_FONDO(res);
+  if (!(h > bottom)) return 0.0;
+  const int n = sw.N_HA(res);
+  double v = 0.0;
+  for (int i = 1; i < n; ++i) {
+    const double l0 = sw.HA_LEVEL(i, res), l1 = sw.HA_LEVEL(i + 1, res);
+    const double lo = std::max(l0, bottom), hi = std::min(l1, h);
+    if (hi <= lo) continue;
+    const double a0 = sw.HA_AREA(i, res), a1 = sw.HA_AREA(i + 1, res);
+    const double alo = a0 + (a1 - a0) * (lo - l0) / (l1 - l0), ahi = a0 + (a1 - a0) * (hi - l0) / (l1 - l0);
+    v += (hi - lo) * (alo + ahi) / 2.0;
+  }
+  const double top = std::max(sw.HA_LEVEL(n, res), bottom);
+  if (h > top) v += (h - top) * sw.HA_AREA(n, res);
+  return v;
+}
+
+void store_lake_water(const rivernetwork& rn, surfwater& sw) {
+  const double cell_area = rn.DELTA_X * rn.DELTA_Y;
+  const int n = sw.VOL_NEW.size();
+  for (int l = 1; l <= n; ++l) {
+    const int r = sw.RESERVR(l);
+    if (r == 0 || sw.TIPO_R(l) == 0) continue;
+    const double v = lake_volume(sw, r, sw.H_RES_OLD(r));
+    sw.VOL_OLD(l) = sw.VOL_NEW(l) = v;
+    sw.H_CELL(l) = v / cell_area;
+  }
+}
+
 }  // namespace quelm

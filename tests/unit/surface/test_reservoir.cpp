@@ -68,6 +68,26 @@ TEST(LevelPool, FillingAWideningLakeConvergesAtFourthOrder) {
   EXPECT_GT(std::log2(err[1] / err[2]), 3.6);
 }
 
+// The water a lake holds above its bottom: the level-area table integrated
+// from the bottom (the table's second level) up, the top area kept above the
+// table.  The table's first interval lies below the bottom and holds nothing.
+// A level step below the sill changes it by exactly the inflow volume.
+TEST(LevelPool, LakeVolumeAboveTheBottom) {
+  RoutingIo rio;
+  surfwater sw = one_reservoir();
+  set_reservoir(sw, {{0.0, 50.0}, {1.0, 100.0}, {3.0, 300.0}, {5.0, 300.0}}, 10.0, 2.0);
+  const struct {
+    double h, volume;
+  } cases[] = {{0.5, 0.0}, {1.0, 0.0}, {2.0, 150.0}, {3.0, 400.0}, {4.0, 700.0}, {6.0, 1300.0}};
+  for (const auto& c : cases) EXPECT_NEAR(lake_volume(sw, 1, c.h), c.volume, 1.0e-12 * 1300.0) << "level " << c.h;
+  // Steps within one table interval: the volume grows by the inflow, to the
+  // accuracy of the Runge-Kutta steps.
+  double q_out = -1.0, h = 2.0;
+  for (int k = 0; k < 10; ++k) serbatoio(rio.io, sw, 1, 0.2, 0.2, 0.0, h, 50.0, q_out, h);
+  EXPECT_NEAR(lake_volume(sw, 1, h) - lake_volume(sw, 1, 2.0), 100.0, 1.0e-5);
+  EXPECT_EQ(q_out, 0.0);
+}
+
 // Above the sill all inflow goes out and the level holds.
 TEST(LevelPool, AboveTheSillInflowIsReleased) {
   RoutingIo rio;
