@@ -7,6 +7,7 @@
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "mesh/geometry.hpp"
+#include "mesh/mesh3d.hpp"
 
 namespace quelm {
 
@@ -138,7 +139,9 @@ void nudone(Channels& io, const Mesh& m, const Geometry& g, Nudging& nud, const 
   io.put(ch::listing, F_POINT_HEAD);
   for (int k = 1; k <= n; ++k) {
     const int e = nud.NUDTET(k);
-    io.put(ch::listing, F_POINT_ROW, k, nud.XOBS(k), nud.YOBS(k), nud.ZOBS(k), e, m.XC(e), m.YC(e), m.ZC(e));
+    // the element's centroid, formed here: a run without transport keeps no centroids
+    io.put(ch::listing, F_POINT_ROW, k, nud.XOBS(k), nud.YOBS(k), nud.ZOBS(k), e, element_mean(m.TETRA, m.X, e),
+           element_mean(m.TETRA, m.Y, e), element_mean(m.TETRA, m.Z, e));
   }
   nudreach(m, nud);
 }

@@ -49,6 +49,12 @@ void build_pattern(Channels& io, const RunParams& p, const Mesh& m, Pattern& pat
   io.put(ch::listing, F_NTERM, pat.NTERM);
 }
 
+// Only the faces and transport read the element centroids the mesh has
+// filled (the nudging listing forms its few): 24 bytes per element.
+void release_centroids(Mesh& m) {
+  for (RArray1* c : {&m.XC, &m.YC, &m.ZC}) *c = RArray1();
+}
+
 void size_state(Channels& io, RunState& s) {
   const Mesh& m = s.mesh;
   const int N = m.N, NT = m.NT, NNOD = m.NNOD;
@@ -60,7 +66,7 @@ void size_state(Channels& io, RunState& s) {
   if (s.params.IOPT != 1) size_newton_system(io, s.pattern, N, s.params.ISOLV, s.sys);
   size_nodal_fluxes(s.fluxes, N, cap::MAXDIR);
   size_normvl(s.nv, s.params.ITUNS);
-  size_velocity(s.vel, N, NT);
+  size_velocity(s.vel, N, velocities_needed(s.params) ? NT : 0);
   size_atmospheric(s.atm, NNOD);
   s.KS.resize(NT);
   s.KZNOD.resize(N);
@@ -74,15 +80,17 @@ void conductivities(RunState& s) {
   const Mesh& m = s.mesh;
   s.KS.fill(0.0);
   s.KZNOD.fill(0.0);
-  RArray1 KZ(m.NT);  // only for the nodal means; not kept
-  KZ.fill(0.0);
+  // KZNOD: the mean over the elements at the node, summed in element order
+  // (as eltnod would from an element array, which is not kept).
   const int per_layer = 3 * m.NTRI;
   for (int e = 1; e <= m.NT; ++e) {
     const int layer = (e - 1) / per_layer + 1, zone = m.TETRA(5, e);
     s.KS(e) = s.soil.PERMX(layer, zone);
-    KZ(e) = s.soil.PERMZ(layer, zone);
+    const double kz = s.soil.PERMZ(layer, zone);
+    for (int i = 1; i <= 4; ++i) s.KZNOD(m.TETRA(i, e)) += kz;
   }
-  eltnod(m.N, m.NT, m.TP, m.TETRA, KZ, s.KZNOD);
+  for (int i = 1; i <= m.N; ++i)
+    if (m.TP(i) > 0) s.KZNOD(i) /= static_cast<double>(m.TP(i));
 }
 
 // The base-of-mesh free-drainage fluxes at the initial state, and their
@@ -213,7 +221,10 @@ void start_up(Channels& io, RunState& s) {
 
   transport_input(io, s);
   grdsys(io, p, m, s.geometry);
-  if (faces_needed(p)) faces_startup(io, s);
+  if (faces_needed(p))
+    faces_startup(io, s);
+  else
+    release_centroids(m);
   build_pattern(io, p, m, s.pattern);
   if (p.IOPT != 1 && p.transport_active) strpic_tra(io, m, s.pattern_tra);
 
@@ -243,7 +254,7 @@ void start_up(Channels& io, RunState& s) {
 
   // The velocities: for the outputs, and for the faces of transport or
   // face fluxes whatever the output level.
-  if (p.IPRT > 1 || faces_needed(p)) velocities(s);
+  if (velocities_needed(p)) velocities(s);
   conductivities(s);
   initial_free_drainage(s);
   transport_initial(io, s);

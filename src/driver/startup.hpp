@@ -4,6 +4,7 @@
 
 #include "common/iounit.hpp"
 #include "driver/run_state.hpp"
+#include "driver/transport_run.hpp"
 #include "results/detout.hpp"
 
 namespace quelm {
@@ -12,7 +13,7 @@ namespace quelm {
 // echo; the refusal of the features this build does not have; the sizing
 // of every array of the run; inital with the diagnostics header and mbinit;
 // the characteristics and stored volume at the initial heads; the initial
-// velocities (IPRT > 1); the element and nodal conductivities KS, KZ, KZNOD;
+// velocities (IPRT > 1); the element and nodal conductivities KS, KZNOD;
 // the initial base-of-mesh fluxes; recharge; the snapshot at time 0 with its
 // VTK file (IPRT > 1, VTKFLAG > 0); check;
 // the headers of the convergence log, the balance series (with the initial
@@ -32,6 +33,9 @@ DetoutInput detout_input(const RunState& s, bool initial);
 
 // Element Darcy fluxes and their nodal means at the current heads (IPRT > 1).
 void velocities(RunState& s);
+// The element velocities are formed (and kept) for the outputs of IPRT > 1 and
+// for the faces of transport or face fluxes.
+inline bool velocities_needed(const RunParams& p) { return p.IPRT > 1 || faces_needed(p); }
 
 // The VTK file of the flow fields (vtkris3d) with number F, when IPRT > 1 and
 // VTKFLAG > 0: VTK_INITIAL for the initial state, VTK_INITIAL + KPRT at the

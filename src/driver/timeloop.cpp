@@ -132,7 +132,7 @@ void accepted(Channels& io, RunState& s) {
   // Velocities (for the outputs, the faces of transport and the face
   // fluxes), the face types and vectors of the step, balance blocks and the
   // balance record; the current fluxes become the previous ones.
-  if (p.IPRT > 1 || faces_needed(p)) velocities(s);
+  if (velocities_needed(p)) velocities(s);
   face_fluxes_of_step(s);
   const StepRecord rec{rc.NSTEP, rc.DELTAT, rc.TIME, rc.ITER, p.ITUNS};
   accumulate_step(mb);

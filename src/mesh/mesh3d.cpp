@@ -110,7 +110,7 @@ void riord(int nrows, IArray2& a, int k) {
 void nodelt(int NT, const IArray2& TETRA, const RArray1& nodal, RArray1& element) {
   QUELM_OMP(parallel for schedule(static) if (NT >= THREAD_MIN_LOOP))
   for (int e = 1; e <= NT; ++e)
-    element(e) = 0.25 * (nodal(TETRA(1, e)) + nodal(TETRA(2, e)) + nodal(TETRA(3, e)) + nodal(TETRA(4, e)));
+    element(e) = element_mean(TETRA, nodal, e);
 }
 
 void gen3d(Channels& io, const RunParams& p, Mesh& m) {

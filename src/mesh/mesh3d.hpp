@@ -29,8 +29,13 @@ void riord(int nrows, IArray2& a, int k);
 // stops the run with status 0.
 void gen3d(Channels& io, const RunParams& p, Mesh& m);
 
-// element(e) = 0.25 * the sum of nodal over the four nodes of tetrahedron e,
-// e = 1..NT.
+// 0.25 * the sum of nodal over the four nodes of tetrahedron e (a centroid
+// coordinate from X, Y or Z).
+inline double element_mean(const IArray2& TETRA, const RArray1& nodal, int e) {
+  return 0.25 * (nodal(TETRA(1, e)) + nodal(TETRA(2, e)) + nodal(TETRA(3, e)) + nodal(TETRA(4, e)));
+}
+
+// element(e) = element_mean of nodal, e = 1..NT.
 void nodelt(int NT, const IArray2& TETRA, const RArray1& nodal, RArray1& element);
 
 }  // namespace quelm
