@@ -20,6 +20,7 @@
 #include "results/vtk.hpp"
 #include "solvers/symslv.hpp"
 #include "surface/recharge.hpp"
+#include "surface/routing.hpp"
 
 namespace quelm {
 
@@ -220,6 +221,9 @@ void start_up(Channels& io, RunState& s) {
   }
 
   transport_input(io, s);
+  // A lake that starts above its bottom holds that water from the start (a
+  // continued run takes the storage from its checkpoint instead).
+  store_lake_water(s.rn, s.sw);
   grdsys(io, p, m, s.geometry);
   if (faces_needed(p))
     faces_startup(io, s);

@@ -68,6 +68,22 @@ void transfer_surf_f3d(int NROW, int NCOL, const IArray2& INDCEL, const IArray2&
     }
 }
 
+void reservoir_cell_ponding(int NROW, int NCOL, const IArray2& INDCEL, const IArray2& INDCELWL,
+                            const IArray1& RESERVR, const RArray1& H_RES, const IArray2& LAKES_MAP,
+                            const RArray1& ELEV_CELLWL, RArray1& PONDCEL) {
+  for (int i = 1; i <= NROW; ++i)
+    for (int j = 1; j <= NCOL; ++j) {
+      const int c = INDCEL(i, j);
+      if (c == 0) continue;
+      const int r = RESERVR(routing_number(NROW, i, j));
+      if (r == 0) continue;
+      bool lake = false;
+      for (int jj = 1; jj <= NCOL && !lake; ++jj)
+        for (int ii = 1; ii <= NROW && !lake; ++ii) lake = LAKES_MAP(ii, jj) == r && INDCELWL(ii, jj) != 0;
+      if (lake) PONDCEL(c) = std::min(PONDCEL(c), std::max(0.0, H_RES(r) - ELEV_CELLWL(INDCELWL(i, j))));
+    }
+}
+
 void cell_nod(int /*NCELL*/, int NROW, int NCOL, int NNOD, int NTRI, int DOSTEP, const IArray1& TP2D,
               const IArray2& TRIANG, const IArray2& INDCELWL, const RArray2& DEM_MAP, const RArray1& PONDCEL,
               RArray1& BLOCK, RArray1& PONDNOD) {
@@ -141,6 +157,8 @@ void surf_flowtra(Channels& io, const SurfaceTables& t, const rivernetwork& rn, 
 
   transfer_surf_f3d(t.NROW, t.NCOL, *t.INDCEL, *t.INDCELWL, t.NCELL, sw.H_CELL, ex.PONDCEL, sw.H_RES_NEW,
                     *t.LAKES_MAP, *t.ELEV_CELLWL);
+  reservoir_cell_ponding(t.NROW, t.NCOL, *t.INDCEL, *t.INDCELWL, sw.RESERVR, sw.H_RES_NEW, *t.LAKES_MAP,
+                         *t.ELEV_CELLWL, ex.PONDCEL);
   cell_nod(t.NCELL, t.NROW, t.NCOL, t.NNOD, t.NTRI, t.DOSTEP, *t.TP2D, *t.TRIANG, *t.INDCELWL, *t.DEM_MAP,
            ex.PONDCEL, ex.BLOCK, PONDNOD);
   if (ts && CONCNOD)

@@ -57,6 +57,15 @@ void transfer_surf_f3d(int NROW, int NCOL, const IArray2& INDCEL, const IArray2&
                        const RArray1& H_CELL, RArray1& PONDCEL, const RArray1& H_RES, const IArray2& LAKES_MAP,
                        const RArray1& ELEV_CELLWL);
 
+// The reservoir cell of a lake with lake cells holds the whole lake's water
+// in its storage, so its storage over its own area is no depth: its PONDCEL
+// is at most the lake's level above the cell, max(0, level of its reservoir -
+// its ELEV_CELLWL), like the lake cells around it.  Reservoir cells without
+// lake cells keep their storage depth.  After transfer_surf_f3d.
+void reservoir_cell_ponding(int NROW, int NCOL, const IArray2& INDCEL, const IArray2& INDCELWL,
+                            const IArray1& RESERVR, const RArray1& H_RES, const IArray2& LAKES_MAP,
+                            const RArray1& ELEV_CELLWL, RArray1& PONDCEL);
+
 // Cells to nodes: BLOCK(b) := (sum of PONDCEL over the block's cells with a
 // nonzero DEM_MAP and a number) / (number of its cells with a nonzero
 // DEM_MAP); PONDNOD(n) := the mean of BLOCK over the TP2D(n) triangles at n.

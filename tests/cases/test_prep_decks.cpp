@@ -221,6 +221,60 @@ TEST(PrepDecks, LakeBehindADamPassesTheRainOnOnceFull) {
   EXPECT_NEAR(outlet, expected, 0.01 * expected);
 }
 
+TEST(PrepDecks, CoupledLakeStartsFullWithoutFloodingItsReservoirCell) {
+  // The lake behind the dam, coupled to the subsurface.  It starts full, so
+  // its reservoir cell (on the dam crest) holds the lake's 2 m over its area
+  // from the start.  That storage is the lake's, not water standing on the
+  // one cell: the crest's nodes see at most the lake level above the crest
+  // (0 here), never the storage over the cell's area (82 m).
+  Grid g = v_valley(25, 19, 0.02, 0.01);
+  const double crest = at(g, 16, 9) + 1.0;
+  for (int c = 0; c < g.ncol; ++c) at(g, 16, c) = std::max(at(g, 16, c), crest);
+  const prep::Flood f = prep::flood_from_edges(g);
+  Grid lakes = blank(25, 19);
+  int lake_cells = 0;
+  for (std::size_t i = 0; i < g.z.size(); ++i)
+    if (f.filled[i] > g.z[i] + 1e-9) lakes.z[i] = 1.0, ++lake_cells;
+  TempDir dir;
+  write_geotiff(dir.file("valley.tif"), g);
+  write_geotiff(dir.file("lakes.tif"), lakes);
+  const PrepRun p = prep_command(dir, "valley.tif deck --lakes lakes.tif --dt 30 --tmax 600 --rain 1e-5 --rain-end 1e9");
+  ASSERT_EQ(p.status, 0) << p.err;
+  ASSERT_EQ(run_program(dir.file("deck")), 0) << dir.read("deck/listing.txt");
+
+  int cell = 0;
+  const std::vector<std::string> res = lines_of(dir.read("deck/reservoir"));
+  for (std::size_t k = 1; k < res.size(); ++k) {
+    std::istringstream ls(res[k]);
+    int n = 0, tipo = 0, r = 0;
+    ls >> n >> tipo >> r;
+    if (tipo != 0) cell = n;
+  }
+  ASSERT_GT(cell, 0);
+  const double lake_volume = 2.0 * lake_cells * 100.0;  // --lake-depth 2 over the lake's area
+  const std::vector<Snapshot> pond = snapshots(dir.read("deck/cellpond.txt"));
+  ASSERT_GE(pond.size(), 2u);
+  const auto at_cell = [&](const Snapshot& s) {
+    for (const auto& row : s.rows)
+      if (row.size() >= 2 && static_cast<int>(row[0]) == cell) return row[1];
+    return -1.0;
+  };
+  EXPECT_NEAR(at_cell(pond.front()) * 100.0, lake_volume, 1e-9 * lake_volume);
+  // Full, the lake passes its inflow on: its storage stays (within the rain
+  // on the lake over the run).
+  EXPECT_NEAR(at_cell(pond.back()) * 100.0, lake_volume, 1e-5 * lake_cells * 100.0 * 600.0);
+
+  // The crest cell's corner nodes (surface nodes run west to east from the
+  // north-west corner, 20 to a row).
+  const int col = (cell - 1) / 25 + 1, row = 25 - (cell - 1) % 25;
+  const Snapshot heads = last_snapshot(dir.read("deck/surfhead.txt"));
+  ASSERT_EQ(heads.rows.size(), 26u * 20u);
+  for (const int n : {(row - 1) * 20 + col, (row - 1) * 20 + col + 1, row * 20 + col, row * 20 + col + 1}) {
+    const double h = heads.rows[static_cast<std::size_t>(n - 1)][3];
+    EXPECT_LT(h, 0.1) << "node " << n;
+  }
+}
+
 TEST(PrepDecks, LakePolygonGivesTheLakeOfTheSameCellsAsARasterMask) {
   // A rectangle over rows 10..15 and columns 7..11 of the dammed valley, as
   // a polygon (GeoJSON, in the DEM's coordinate system) and as a raster.
