@@ -171,11 +171,12 @@ TEST(PrepDecks, VValleyRoutingOnlyPlateauIsRainTimesArea) {
   EXPECT_NEAR(hour_before[1] + hour_before[2], expected, 0.01 * expected);
 }
 
-TEST(PrepDecks, LakeBehindADamPassesTheRainOnOnceFull) {
-  // A V valley with a dam 1 m high across row 16 (lower than the valley's
-  // head, so the lake spills over the dam): the valley behind it is a
-  // depression, and the lakes raster marks the cells the filling raises,
-  // as a survey of the lake would.
+// A V valley with a dam 1 m high across row 16 (lower than the valley's
+// head, so the lake spills over the dam): the valley behind it is a
+// depression, and the lakes raster marks the cells the filling raises, as a
+// survey of the lake would.  Writes valley.tif and lakes.tif into `dir`;
+// returns the number of lake cells.
+int write_dammed_valley(TempDir& dir) {
   Grid g = v_valley(25, 19, 0.02, 0.01);
   const double crest = at(g, 16, 9) + 1.0;
   for (int c = 0; c < g.ncol; ++c) at(g, 16, c) = std::max(at(g, 16, c), crest);
@@ -184,10 +185,15 @@ TEST(PrepDecks, LakeBehindADamPassesTheRainOnOnceFull) {
   int lake_cells = 0;
   for (std::size_t i = 0; i < g.z.size(); ++i)
     if (f.filled[i] > g.z[i] + 1e-9) lakes.z[i] = 1.0, ++lake_cells;
-  ASSERT_GT(lake_cells, 30);
-  TempDir dir;
   write_geotiff(dir.file("valley.tif"), g);
   write_geotiff(dir.file("lakes.tif"), lakes);
+  return lake_cells;
+}
+
+TEST(PrepDecks, LakeBehindADamPassesTheRainOnOnceFull) {
+  TempDir dir;
+  const int lake_cells = write_dammed_valley(dir);
+  ASSERT_GT(lake_cells, 30);
   constexpr double rain = 1.0e-5;
   const PrepRun p = prep_command(dir, "valley.tif deck --lakes lakes.tif --routing-only --dt 30 --tmax 43200 "
                                       "--rain 1e-5 --rain-end 1e9");
@@ -227,17 +233,8 @@ TEST(PrepDecks, CoupledLakeStartsFullWithoutFloodingItsReservoirCell) {
   // from the start.  That storage is the lake's, not water standing on the
   // one cell: the crest's nodes see at most the lake level above the crest
   // (0 here), never the storage over the cell's area (82 m).
-  Grid g = v_valley(25, 19, 0.02, 0.01);
-  const double crest = at(g, 16, 9) + 1.0;
-  for (int c = 0; c < g.ncol; ++c) at(g, 16, c) = std::max(at(g, 16, c), crest);
-  const prep::Flood f = prep::flood_from_edges(g);
-  Grid lakes = blank(25, 19);
-  int lake_cells = 0;
-  for (std::size_t i = 0; i < g.z.size(); ++i)
-    if (f.filled[i] > g.z[i] + 1e-9) lakes.z[i] = 1.0, ++lake_cells;
   TempDir dir;
-  write_geotiff(dir.file("valley.tif"), g);
-  write_geotiff(dir.file("lakes.tif"), lakes);
+  const int lake_cells = write_dammed_valley(dir);
   const PrepRun p = prep_command(dir, "valley.tif deck --lakes lakes.tif --dt 30 --tmax 600 --rain 1e-5 --rain-end 1e9");
   ASSERT_EQ(p.status, 0) << p.err;
   ASSERT_EQ(run_program(dir.file("deck")), 0) << dir.read("deck/listing.txt");
