@@ -5,23 +5,18 @@
 
 #include "common/arrays.hpp"
 #include "common/soil_records.hpp"
+#include "flow/iteration_phases.hpp"
 #include "solvers/cgsolv.hpp"
 
 namespace quelm {
 
 namespace {
 
-// The categories of the run's CPU record the dispersion phases add to.
-enum Phase : int {
-  MATRIX_INIT = 1,
-  LOCAL_ASSEMBLY = 2,
-  RHS = 3,
-  GLOBAL_LHS = 4,
-  BC = 5,
-  SOLVER = 6,
-  RESTORE = 7,
-};
+using iteration_phases::Phase;
+using enum iteration_phases::Phase;
 
+// The dispersion phases add to the categories of the flow iterations' CPU
+// record; once per step, so the user-time clock, and no record without stats.
 class PhaseClock {
  public:
   explicit PhaseClock(RunStats* s) : s_(s) {}
