@@ -197,6 +197,17 @@ void velocities(RunState& s) {
          &m.node_elements);
 }
 
+void flow_velocities(RunState& s) {
+  if (velocities_needed(s.params)) {
+    velocities(s);
+    return;
+  }
+  const Mesh& m = s.mesh;
+  const Geometry& g = s.geometry;
+  wnod3d(m.N, m.NT, m.TP, m.TETRA, m.NTRI, s.heads.PNEW, s.sc.CKRW, s.soil.PERMZ, g.DI, g.VOLUR, g.IVOL, s.vel.WNOD,
+         &m.node_elements);
+}
+
 void vtk_snapshot(Channels& io, const RunState& s, int F, double time) {
   const RunParams& p = s.params;
   if (p.IPRT <= 1 || p.VTKFLAG <= 0) return;
@@ -257,8 +268,8 @@ void start_up(Channels& io, RunState& s) {
   s.sc.CKRWP = s.sc.CKRW;
 
   // The velocities: for the outputs, and for the faces of transport or
-  // face fluxes whatever the output level.
-  if (velocities_needed(p)) velocities(s);
+  // face fluxes whatever the output level; the vertical one for the recharge.
+  flow_velocities(s);
   conductivities(s);
   initial_free_drainage(s);
   transport_initial(io, s);

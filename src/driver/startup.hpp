@@ -36,6 +36,9 @@ void velocities(RunState& s);
 // The element velocities are formed (and kept) for the outputs of IPRT > 1 and
 // for the faces of transport or face fluxes.
 inline bool velocities_needed(const RunParams& p) { return p.IPRT > 1 || faces_needed(p); }
+// The velocities of an accepted state: velocities() where they are kept,
+// otherwise the nodal vertical flux WNOD alone, which the recharge reads.
+void flow_velocities(RunState& s);
 
 // The VTK file of the flow fields (vtkris3d) with number F, when IPRT > 1 and
 // VTKFLAG > 0: VTK_INITIAL for the initial state, VTK_INITIAL + KPRT at the

@@ -130,9 +130,10 @@ void accepted(Channels& io, RunState& s) {
           g.VOLNOD);
 
   // Velocities (for the outputs, the faces of transport and the face
-  // fluxes), the face types and vectors of the step, balance blocks and the
-  // balance record; the current fluxes become the previous ones.
-  if (velocities_needed(p)) velocities(s);
+  // fluxes; the vertical one for the recharge), the face types and vectors
+  // of the step, balance blocks and the balance record; the current fluxes
+  // become the previous ones.
+  flow_velocities(s);
   face_fluxes_of_step(s);
   const StepRecord rec{rc.NSTEP, rc.DELTAT, rc.TIME, rc.ITER, p.ITUNS};
   accumulate_step(mb);

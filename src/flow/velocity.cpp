@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "common/threads.hpp"
+#include "mesh/mesh3d.hpp"
 
 namespace quelm {
 
@@ -112,6 +113,54 @@ void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray
     vn[n] /= t;
     wn[n] /= t;
   }
+}
+
+void wnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, int NTRI, const RArray1& P,
+            const RArray1& CKRW, const RArray2& PERMZ, const RArray2& DI, const RArray1& VOLUR,
+            const IArray1& IVOL, RArray1& WNOD, const NodeElements* ne) {
+  if (N <= 0) return;
+  const int per_layer = 3 * NTRI;
+  const int ld5 = TETRA.size1();
+  const int ldk = PERMZ.size1();
+  const int* tet = TETRA.data();
+  const double* p = P.data();
+  const double* di = DI.data();
+  const double* kz = PERMZ.data();
+  const double* vr = VOLUR.data();
+  const int* iv = IVOL.data();
+  const int* tp = TP.data();
+  double* wn = WNOD.data();
+  // WW(e) of vel3d, with its CKRWE.
+  auto ww = [&](int e) {
+    const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
+    const double kr = element_mean(TETRA, CKRW, e + 1);
+    const double* d = di + 4 * static_cast<std::size_t>(e);
+    double sd = 0.0;
+    for (int k = 0; k < 4; ++k) sd += d[k] * p[nodes[k] - 1];
+    const double g = -(iv[e] * vr[e] * kr);
+    return (g * sd - kr) * kz[static_cast<std::size_t>(nodes[4] - 1) * ldk + e / per_layer];
+  };
+  if (ne != nullptr && ne->built() && thread_count() > 1 && N >= THREAD_MIN_LOOP) {
+    // Each node sums its elements in element order (every element is formed
+    // once per node of it: cheaper than a shared element array on threads).
+    const int* start = ne->START.data();
+    const int* entry = ne->ENTRY.data();
+    parallel_for(N, [&](int n) {
+      double w = 0.0;
+      for (int q = start[n]; q < start[n + 1]; ++q) w += ww(entry[q] >> 2);
+      if (tp[n] > 0) w /= static_cast<double>(tp[n]);
+      wn[n] = w;
+    });
+    return;
+  }
+  for (int n = 0; n < N; ++n) wn[n] = 0.0;
+  for (int e = 0; e < NT; ++e) {
+    const double w = ww(e);
+    const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
+    for (int k = 0; k < 4; ++k) wn[nodes[k] - 1] += w;
+  }
+  for (int n = 0; n < N; ++n)
+    if (tp[n] > 0) wn[n] /= static_cast<double>(tp[n]);
 }
 
 }  // namespace quelm

@@ -9,8 +9,9 @@
 namespace quelm {
 
 // The flux arrays: per tetrahedron UU, VV, WW (1..NT), per node UNOD, VNOD,
-// WNOD (1..N); volume per area per time, z upwards.  With IPRT <= 1 they are
-// never computed and stay zero.
+// WNOD (1..N); volume per area per time, z upwards.  The element arrays are
+// formed only where something reads them (they may be empty); WNOD is formed
+// after every accepted step whatever the output level, for the recharge.
 struct VelocityField {
   RArray1 UU, VV, WW;
   RArray1 UNOD, VNOD, WNOD;
@@ -35,5 +36,13 @@ void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArra
 // lists the nodes gather their sums on the threads, to the same values.
 void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray1& UU, const RArray1& VV,
             const RArray1& WW, RArray1& UNOD, RArray1& VNOD, RArray1& WNOD, const NodeElements* ne = nullptr);
+
+// The nodal vertical flux alone, for runs that keep no element velocities:
+// WNOD(1..N) gets the values vel3d then vnod3d give it (the same sums in the
+// same order, to the last bit), with CKRWE the element mean of the nodal CKRW
+// as nodelt forms it, and no element array.  UNOD and VNOD are not touched.
+void wnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, int NTRI, const RArray1& P,
+            const RArray1& CKRW, const RArray2& PERMZ, const RArray2& DI, const RArray1& VOLUR,
+            const IArray1& IVOL, RArray1& WNOD, const NodeElements* ne = nullptr);
 
 }  // namespace quelm

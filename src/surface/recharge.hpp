@@ -15,13 +15,12 @@ namespace quelm {
 // vertical flux WNOD of the node above not upwards (<= 0) gives
 // RECNOD = -WNOD ARENOD(i) of that node; without such a pair a saturated
 // surface node (PNEW >= 0) with WNOD <= 0 gives -WNOD ARENOD(i), and the
-// column otherwise 0.  An empty WNOD (velocities not computed, IPRT <= 1)
-// counts as zero flux.  mb.REC_FLUX := the sum over the columns; mb.REC_VOL,
-// the cumulative recharge volume, starts from 0 at the start-up call
-// (start = true) and otherwise grows by REC_FLUX DELTAT.  The start-up call
-// is flagged rather than recognised by TIME = 0: at start-up TIME already
-// holds the end of the first step, and the initial state must not add a
-// step's worth of recharge.
+// column otherwise 0.  An empty WNOD counts as zero flux.  mb.REC_FLUX :=
+// the sum over the columns; mb.REC_VOL, the cumulative recharge volume,
+// starts from 0 at the start-up call (start = true) and otherwise grows by
+// REC_FLUX DELTAT.  The start-up call is flagged rather than recognised by
+// TIME = 0: at start-up TIME already holds the end of the first step, and
+// the initial state must not add a step's worth of recharge.
 void recharge(int NNOD, int NSTR, const RArray1& PNEW, const RArray1& WNOD, const RArray1& ARENOD, double DELTAT,
               bool start, RArray1& RECNOD, mb_hgraph& mb);
 

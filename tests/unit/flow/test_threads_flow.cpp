@@ -17,6 +17,7 @@
 #include "flow/lower_rows.hpp"
 #include "flow/velocity.hpp"
 #include "mesh/lower_index.hpp"
+#include "mesh/mesh3d.hpp"
 #include "solvers/symslv.hpp"
 #include "test_picard_fixture.hpp"
 
@@ -119,6 +120,35 @@ TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLast
   EXPECT_TRUE(same_bits(v1.UNOD, v2.UNOD, c.N()));
   EXPECT_TRUE(same_bits(v1.VNOD, v2.VNOD, c.N()));
   EXPECT_TRUE(same_bits(v1.WNOD, v2.WNOD, c.N()));
+}
+
+// A run that keeps no element velocities forms the nodal vertical flux for
+// the recharge alone: on one thread (element loop) and on three (each node
+// gathering its elements) it is the WNOD of the element velocities of the
+// program's other runs (element conductivities the means of the nodal ones),
+// to the last bit.
+TEST_F(Threads, NodalVerticalFluxAloneIsThatOfTheElementVelocitiesToTheBit) {
+  FlowCase c(big_layering());
+  set_up(c);
+  c.picard_once(10.0);
+  RArray1 kre(c.m.NT);
+  nodelt(c.m.NT, c.m.TETRA, c.sc.CKRW, kre);
+  VelocityField v;
+  size_velocity(v, c.N(), c.m.NT);
+  vel3d(c.m.NT, c.m.TETRA, c.m.NTRI, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v.UU, v.VV, v.WW, c.g.BI,
+        c.g.CI, c.g.DI, kre, c.g.VOLUR, c.g.IVOL);
+  vnod3d(c.N(), c.m.NT, c.m.TP, c.m.TETRA, v.UU, v.VV, v.WW, v.UNOD, v.VNOD, v.WNOD);
+  double largest = 0.0;
+  for (int i = 1; i <= c.N(); ++i) largest = std::max(largest, std::abs(v.WNOD(i)));
+  ASSERT_GT(largest, 0.0);
+  for (int threads : {1, 3}) {
+    set_thread_count(threads);
+    RArray1 w(c.N());
+    w.fill(7.0);  // every value is written
+    wnod3d(c.N(), c.m.NT, c.m.TP, c.m.TETRA, c.m.NTRI, c.h.PNEW, c.sc.CKRW, c.soil.PERMZ, c.g.DI, c.g.VOLUR, c.g.IVOL,
+           w, &c.m.node_elements);
+    EXPECT_TRUE(same_bits(w, v.WNOD, c.N())) << threads << " threads";
+  }
 }
 
 TEST_F(Threads, RowGatheredProductsAndSolvesAreTheSerialOnesToTheBit) {
