@@ -12,7 +12,10 @@
 //   BM_FaceBalanceIteration  one conjugate-gradient iteration (from the
 //                            difference of a 5- and a 45-iteration solve),
 //                            with the bytes an iteration moves and their
-//                            fraction of the triad bandwidth of the same run.
+//                            fraction of the triad bandwidth of the same run
+//                            (counted for the diagonal preconditioner).
+// The last argument of each is the preconditioner: 0 the diagonal, 1 the
+// blocked incomplete factorisation of the Laplacian.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,9 +96,16 @@ Setup& setup() {
   return s;
 }
 
+// The preconditioner of the benchmark's argument (BALANCE_DIAGONAL or BALANCE_FACTOR).
+void use_preconditioner(Setup& s, int prec) {
+  s.fb.PREC = prec;
+  if (prec == BALANCE_FACTOR && s.fb.DINV.size() != s.m.NT) factor_balance_laplacian(s.m.NT, s.fc, s.fb);
+}
+
 // Solved out (1e-10) from zero potentials: arg 0 the local change, 1 the smooth one.
 void BM_FaceBalanceSolvedOut(benchmark::State& state) {
   Setup& s = setup();
+  use_preconditioner(s, static_cast<int>(state.range(1)));
   s.fb.MAXIT = 100000;
   s.fb.TOL = 1.0e-10;
   if (state.range(0) == 0)
@@ -111,12 +121,13 @@ void BM_FaceBalanceSolvedOut(benchmark::State& state) {
   s.fb.MAXIT = 50;
   s.fb.TOL = 1.0e-8;
 }
-BENCHMARK(BM_FaceBalanceSolvedOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FaceBalanceSolvedOut)->ArgsProduct({{0, 1}, {BALANCE_DIAGONAL, BALANCE_FACTOR}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The solve of a run's step (at most 50 iterations, 1e-8), started from the
 // potentials of the step before, whose local change differed.
 void BM_FaceBalanceStep(benchmark::State& state) {
   Setup& s = setup();
+  use_preconditioner(s, static_cast<int>(state.range(0)));
   s.target_local(7);
   s.fb.LAMBDA.fill(0.0);
   s.solve();
@@ -134,10 +145,11 @@ void BM_FaceBalanceStep(benchmark::State& state) {
   state.counters["iterations"] = it;
   state.counters["residual"] = resid;
 }
-BENCHMARK(BM_FaceBalanceStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FaceBalanceStep)->Arg(BALANCE_DIAGONAL)->Arg(BALANCE_FACTOR)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FaceBalanceIteration(benchmark::State& state) {
   Setup& s = setup();
+  use_preconditioner(s, static_cast<int>(state.range(0)));
   s.target_local(7);
   s.fb.TOL = 0.0;
   bench::Triad triad;
@@ -156,6 +168,6 @@ void BM_FaceBalanceIteration(benchmark::State& state) {
   s.fb.TOL = 1.0e-8;
   s.fb.MAXIT = 50;
 }
-BENCHMARK(BM_FaceBalanceIteration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FaceBalanceIteration)->Arg(BALANCE_DIAGONAL)->Arg(BALANCE_FACTOR)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "common/fatal.hpp"
 #include "flow/held_rows.hpp"
 #include "flow/iteration_phases.hpp"
+#include "common/threads.hpp"
+#include "mesh/element_colours.hpp"
 #include "solvers/nsyslv.hpp"
 
 namespace quelm {
@@ -52,43 +54,49 @@ void assnew(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInpu
   for (int j = 0; j < 4; ++j)
     for (int k = 0; k < 4; ++k) lm[j][k] = LMASS(j + 1, k + 1);
   const double rdt = 1.0 / DELTAT;
-  for (int e = 1; e <= m.NT; ++e) {
-    const int layer = (e - 1) / per_layer + 1;
-    const int zone = m.TETRA(5, e);
-    const double Kx = soil.PERMX(layer, zone), Ky = soil.PERMY(layer, zone), Kz = soil.PERMZ(layer, zone);
-    const double volur = g.VOLUR(e), volu = g.VOLU(e);
-    const double kr = sc.CKRWE(e), etav = sc.ETAE(e) * volu;
-    const std::span<const double> b = g.BI.column(e), c = g.CI.column(e), d = g.DI.column(e);
-    int n[4];
-    double pt[4], dp[4], dk[4], de[4];
-    for (int j = 0; j < 4; ++j) {
-      n[j] = m.TETRA(j + 1, e);
-      pt[j] = h.PTNEW(n[j]);
-      dp[j] = h.PNEW(n[j]) - h.PTIMEP(n[j]);
-      dk[j] = share * (tables ? sc.DCKRWE(e) : sc.DCKRW(n[j]));
-      de[j] = share * (tables ? sc.DETAIE(e) : sc.DETAI(n[j]));
-    }
-    double kl[4][4];
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) kl[j][k] = volur * (Kx * b[j] * b[k] + Ky * c[j] * c[k] + Kz * d[j] * d[k]);
-    const int* pos = pat.TETJA.element(e);  // all 16 pairs, (j, k) at slot 4 (k - 1) + j - 1
-    for (int j = 0; j < 4; ++j) {
-      double aj = 0.0, gj = 0.0;
-      for (int mm = 0; mm < 4; ++mm) {
-        aj += lm[j][mm] * dp[mm];
-        gj += kl[j][mm] * pt[mm];
+  const auto range = [&](int e0, int e1) {
+    for (int e = e0 + 1; e <= e1; ++e) {
+      const int layer = (e - 1) / per_layer + 1;
+      const int zone = m.TETRA(5, e);
+      const double Kx = soil.PERMX(layer, zone), Ky = soil.PERMY(layer, zone), Kz = soil.PERMZ(layer, zone);
+      const double volur = g.VOLUR(e), volu = g.VOLU(e);
+      const double kr = sc.CKRWE(e), etav = sc.ETAE(e) * volu;
+      const std::span<const double> b = g.BI.column(e), c = g.CI.column(e), d = g.DI.column(e);
+      int n[4];
+      double pt[4], dp[4], dk[4], de[4];
+      for (int j = 0; j < 4; ++j) {
+        n[j] = m.TETRA(j + 1, e);
+        pt[j] = h.PTNEW(n[j]);
+        dp[j] = h.PNEW(n[j]) - h.PTIMEP(n[j]);
+        dk[j] = share * (tables ? sc.DCKRWE(e) : sc.DCKRW(n[j]));
+        de[j] = share * (tables ? sc.DETAIE(e) : sc.DETAI(n[j]));
       }
-      aj *= TETAF * volu * rdt;
-      gj = TETAF * (g.IVOL(e) * Kz * d[j] + gj);
-      med[n[j] - 1] += etav * lm[j][j];
-      for (int k = 0; k < 4; ++k) {
-        const int p = pos[4 * k + j] - 1;
-        c1[p] += kr * kl[j][k];
-        if (!lumped) c2[p] += etav * lm[j][k];
-        c3[p] += aj * de[k] + gj * dk[k];
+      double kl[4][4];
+      for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k) kl[j][k] = volur * (Kx * b[j] * b[k] + Ky * c[j] * c[k] + Kz * d[j] * d[k]);
+      const int* pos = pat.TETJA.element(e);  // all 16 pairs, (j, k) at slot 4 (k - 1) + j - 1
+      for (int j = 0; j < 4; ++j) {
+        double aj = 0.0, gj = 0.0;
+        for (int mm = 0; mm < 4; ++mm) {
+          aj += lm[j][mm] * dp[mm];
+          gj += kl[j][mm] * pt[mm];
+        }
+        aj *= TETAF * volu * rdt;
+        gj = TETAF * (g.IVOL(e) * Kz * d[j] + gj);
+        med[n[j] - 1] += etav * lm[j][j];
+        for (int k = 0; k < 4; ++k) {
+          const int p = pos[4 * k + j] - 1;
+          c1[p] += kr * kl[j][k];
+          if (!lumped) c2[p] += etav * lm[j][k];
+          c3[p] += aj * de[k] + gj * dk[k];
+        }
       }
     }
-  }
+  };
+  if (m.colours.built())
+    for_each_block(m.colours, range);  // on the threads, in the order of the colours
+  else
+    range(0, m.NT);
 }
 
 void rhsnew(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF1, const RArray1& COEF2,
@@ -102,25 +110,25 @@ void rhsnew(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1
   if (lumped) {
     // The storage is on the diagonal only, added where the row stores it.
     const double* me = MED.data();
-    for (int i = 0; i < N; ++i) {
+    parallel_for(N, [&](int i) {
       double s = 0.0;
       for (int q = topol[i] - 1; q < topol[i + 1] - 1; ++q) {
         const int j = ja[q] - 1;
         s += j == i ? k[q] * pt[j] + me[i] * (pn[i] - pp[i]) * rdt : k[q] * pt[j];
       }
       t[i] = -s;
-    }
+    });
     return;
   }
   const double* me = COEF2.data();
-  for (int i = 0; i < N; ++i) {
+  parallel_for(N, [&](int i) {
     double s = 0.0;
     for (int q = topol[i] - 1; q < topol[i + 1] - 1; ++q) {
       const int j = ja[q] - 1;
       s += k[q] * pt[j] + me[q] * (pn[j] - pp[j]) * rdt;
     }
     t[i] = -s;
-  }
+  });
 }
 
 void cfmatn(int N, double TETAF, double DELTAT, const Pattern& pat, bool lumped, const RArray1& COEF2,
@@ -133,13 +141,14 @@ void cfmatn(int N, double TETAF, double DELTAT, const Pattern& pat, bool lumped,
     const int* topol = pat.TOPOL.data();
     const int* ja = pat.JA.data();
     const double* me = MED.data();
-    for (int i = 0; i < N; ++i)
+    parallel_for(N, [&](int i) {
       for (int q = topol[i] - 1; q < topol[i + 1] - 1; ++q)
         c1[q] = ja[q] - 1 == i ? TETAF * c1[q] + me[i] * rdt + c3[q] : TETAF * c1[q] + c3[q];
+    });
     return;
   }
   const double* c2 = COEF2.data();
-  for (int p = 0; p < NTERM; ++p) c1[p] = TETAF * c1[p] + c2[p] * rdt + c3[p];
+  parallel_for(NTERM, [&](int p) { c1[p] = TETAF * c1[p] + c2[p] * rdt + c3[p]; });
 }
 
 void bcnew(int NNOD, double TETAF, const Pattern& pat, const Prescribed& bc, const Seepage& sf,
@@ -160,12 +169,15 @@ void bknew(int N, int NNOD, double TETAF, const Pattern& pat, const RArray1& COE
   const int* ja = pat.JA.data();
   const double* a = COEF1.data();
   const double* x = PDIFF.data();
-  for (int i = 0; i < N; ++i) {
+  double* scr = SCR.data();
+  double* bk = q.BKCFLOW_NODE.data();
+  const double* xt5 = XT5.data();
+  parallel_for(N, [&](int i) {
     double s = 0.0;
     for (int p = topol[i] - 1; p < topol[i + 1] - 1; ++p) s += a[p] * x[ja[p] - 1];
-    SCR(i + 1) = s - XT5(i + 1);
-    q.BKCFLOW_NODE(i + 1) = SCR(i + 1);
-  }
+    scr[i] = s - xt5[i];
+    bk[i] = scr[i];
+  });
   const double w = 1.0 - TETAF;
   for (int k = 1; k <= bc.NDIR; ++k) q.QPNEW(k) = (SCR(bc.DIRNOD(k)) - w * q.QPOLD(k)) / TETAF;
   for (int f = 1; f <= sf.NSF; ++f)
@@ -235,7 +247,7 @@ void newton(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   clock.start();
   double* pn = h.PNEW.data();
   const double* pd = sys.PDIFF.data();
-  for (int i = 0; i < N; ++i) pn[i] += pd[i];
+  parallel_for(N, [&](int i) { pn[i] += pd[i]; });
   shlnew(m.NNOD, pat, bc, sf, atm, h, sys);
   clock.stop(RESTORE);
 }

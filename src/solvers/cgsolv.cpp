@@ -7,6 +7,7 @@
 
 #include "common/fatal.hpp"
 #include "common/format.hpp"
+#include "common/threads.hpp"
 
 extern "C" {
 double ddot_(const int* n, const double* x, const int* incx, const double* y, const int* incy);
@@ -147,20 +148,23 @@ void kersh(Channels& io, int unit, int N, std::span<const int> TOPOL, std::span<
 }
 
 void axbsym(int N, std::span<const int> TOPOL, std::span<const int> JA, std::span<const double> A,
-            std::span<const double> x, std::span<double> y) {
+            std::span<const double> x, std::span<double> y, const LowerRows& lower) {
   // The transport matrix has the flow's symmetric upper-triangle storage.
-  symmv(y, x, N, TOPOL, JA, A);
+  symmv(y, x, N, TOPOL, JA, A, lower);
 }
 
 void dxpay(int n, std::span<const double> x, double alpha, std::span<double> y) {
   const double* xv = x.data();
   double* yv = y.data();
-  for (int i = 0; i < n; ++i) yv[i] = xv[i] + alpha * yv[i];
+  parallel_for(n, [&](int i) { yv[i] = xv[i] + alpha * yv[i]; });
 }
 
 void cgsolv(Channels& io, int N, int NUMDIR, std::span<const int> NODDIR, CgOptions& opt,
             std::span<const int> TOPOL, std::span<const int> JA, std::span<const double> A, double TOLCG,
-            std::span<const double> b, std::span<double> x, CgWork& w) {
+            std::span<const double> b, std::span<double> x, CgWork& w, const LowerRows& lower) {
+  // The products run on the threads (given the lower rows); the dot
+  // products and the factor's sweeps stay in their serial order, so the
+  // solve is the same to the last bit on any number of threads.
   const int NTERM = TOPOL[static_cast<std::size_t>(N)] - 1;
   const int type = prec_type(opt.IPREC);
   if (type < 0 || type > 4) fatal_error(" Wrong iprec value, iprec= " + std::to_string(opt.IPREC));
@@ -219,7 +223,7 @@ void cgsolv(Channels& io, int N, int NUMDIR, std::span<const int> NODDIR, CgOpti
   double scale = 1.0;
   if (opt.IRELRES != 0) scale = bnorm > 0.0 ? bnorm : static_cast<double>(N);
 
-  axbsym(N, TOPOL, JA, A, x, w.R.span());
+  axbsym(N, TOPOL, JA, A, x, w.R.span(), lower);
   for (int i = 0; i < N; ++i) r[i] = bv[i] - r[i];
   const double res0 = norm_free(r) / scale;
   double res = res0;
@@ -234,7 +238,7 @@ void cgsolv(Channels& io, int N, int NUMDIR, std::span<const int> NODDIR, CgOpti
     precond(type, N, w, TOPOL, JA, NTERM, r, z);
     const double beta = k > 1 ? -dot(N, z, q) / pq_prev : 0.0;
     dxpay(N, w.Z.span(), beta, w.P.span());
-    axbsym(N, TOPOL, JA, A, w.P.span(), w.Q.span());
+    axbsym(N, TOPOL, JA, A, w.P.span(), w.Q.span(), lower);
     // p.q and p.r in one pass; then x, r and the residual norm in another.
     double pq = 0.0, pr = 0.0;
     for (int i = 0; i < N; ++i) {
@@ -264,7 +268,7 @@ void cgsolv(Channels& io, int N, int NUMDIR, std::span<const int> NODDIR, CgOpti
   opt.ITER_TOTAL += k;
 
   // The true residual of the result.
-  axbsym(N, TOPOL, JA, A, x, w.Z.span());
+  axbsym(N, TOPOL, JA, A, x, w.Z.span(), lower);
   for (int i = 0; i < N; ++i) z[i] = bv[i] - z[i];
   const double rtrue = norm_free(z) / scale;
   io.put(opt.LOGUNIT, F_SUMMARY, opt.IFAIL, opt.ITER, res0, res, rtrue, " <<symmetric solver>>");

@@ -26,6 +26,7 @@
 
 #include "common/farray.hpp"
 #include "common/iounit.hpp"
+#include "solvers/symslv.hpp"
 
 namespace quelm {
 
@@ -67,8 +68,10 @@ void kersh(Channels& io, int unit, int N, std::span<const int> TOPOL, std::span<
 
 // y = A x over the upper-triangle storage, each off-diagonal entry used for
 // both of its rows.
+// Given the entries below the diagonal by rows (the pattern's, built on more
+// than one thread), the product runs on the threads, to the same values.
 void axbsym(int N, std::span<const int> TOPOL, std::span<const int> JA, std::span<const double> A,
-            std::span<const double> x, std::span<double> y);
+            std::span<const double> x, std::span<double> y, const LowerRows& lower = {});
 
 // y := x + alpha*y.
 void dxpay(int n, std::span<const double> x, double alpha, std::span<double> y);
@@ -78,6 +81,6 @@ void dxpay(int n, std::span<const double> x, double alpha, std::span<double> y);
 // (unless IGUESS) and the solution on return; TOLCG is the tolerance.
 void cgsolv(Channels& io, int N, int NUMDIR, std::span<const int> NODDIR, CgOptions& opt,
             std::span<const int> TOPOL, std::span<const int> JA, std::span<const double> A, double TOLCG,
-            std::span<const double> b, std::span<double> x, CgWork& w);
+            std::span<const double> b, std::span<double> x, CgWork& w, const LowerRows& lower = {});
 
 }  // namespace quelm

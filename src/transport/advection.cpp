@@ -13,6 +13,7 @@
 // without bound.
 #include <cmath>
 
+#include "common/threads.hpp"
 #include "transport/transport.hpp"
 
 namespace quelm {
@@ -46,7 +47,9 @@ void cflpecnumber(int NT, const RArray1& VOLUR, const RArray1& SURFAR, const RAr
 
 void godunov(int NT, const Faces& f, const IArray1& PUNTDIR, const RArray1& U, const RArray1& PRESCFA_TRA,
              RArray1& PRECL, RArray1& PRECR) {
-  for (int i = 1; i <= NT; ++i)
+  // Every element writes only its own face slots.
+  parallel_for(NT, [&](int i0) {
+    const int i = i0 + 1;
     for (int k = 1; k <= 4; ++k) {
       const int face = f.SIDE_CNC(k, i);
       if (i == f.PLIST(1, face)) {
@@ -56,18 +59,32 @@ void godunov(int NT, const Faces& f, const IArray1& PUNTDIR, const RArray1& U, c
         PRECR(face) = U(i);
       }
     }
+  });
 }
 
-void durlo(int NT, int NFACE, const RArray1& VOLUR, const IArray2& PLIST, const RArray1& VN, const RArray1& PRECL,
-           const RArray1& PRECR, RArray1& FLUX) {
-  FLUX.fill(0.0);
-  for (int face = 1; face <= NFACE; ++face) {
-    const double w = VN(face) > 0.0 ? PRECL(face) : PRECR(face);
-    const double q = VN(face) * w;
-    FLUX(PLIST(1, face)) += q;
-    if (PLIST(2, face) != 0) FLUX(PLIST(2, face)) -= q;
-  }
-  for (int e = 1; e <= NT; ++e) FLUX(e) = -std::fabs(VOLUR(e)) * FLUX(e);
+void durlo(int NT, int NFACE, const RArray1& VOLUR, const IArray2& PLIST, const IArray2& SIDE_CNC, const RArray1& VN,
+           const RArray1& PRECL, const RArray1& PRECR, RArray1& FLUX) {
+  (void)NFACE;
+  // Each element adds the upwind fluxes of its faces in ascending face
+  // order, as a loop over the faces adding into both of their elements
+  // does: the same sums, element by element on the threads.
+  const int* side = SIDE_CNC.data();
+  const int* plist = PLIST.data();
+  const double *vn = VN.data(), *pl = PRECL.data(), *pr = PRECR.data(), *vr = VOLUR.data();
+  double* flux = FLUX.data();
+  parallel_for(NT, [&](int e) {
+    double s = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      const int face = side[4 * e + k] - 1;
+      const double v = vn[face];
+      const double q = v * (v > 0.0 ? pl[face] : pr[face]);
+      if (plist[2 * face] == e + 1)
+        s += q;
+      else
+        s -= q;
+    }
+    flux[e] = -std::fabs(vr[e]) * s;
+  });
 }
 
 void mass_adv(int NFACE, double DTADV, const IArray2& PLIST, const RArray1& VN, const RArray1& PRECL,
@@ -117,10 +134,11 @@ void reconstruct(const Mesh& m, TransportState& t, const RArray1& U) {
 // CNEW = (COLD*S0*phi + dt*FLUX)/(phi*S1); an element without water keeps its value.
 void update(int NT, double dt, const RArray1& PHI, const RArray1& S0, const RArray1& S1, const RArray1& COLD,
             const RArray1& FLUX, RArray1& CNEW) {
-  for (int e = 1; e <= NT; ++e) {
+  parallel_for(NT, [&](int e0) {
+    const int e = e0 + 1;
     const double w1 = PHI(e) * S1(e);
     CNEW(e) = w1 > 0.0 ? (COLD(e) * S0(e) * PHI(e) + dt * FLUX(e)) / w1 : COLD(e);
-  }
+  });
 }
 
 }  // namespace
@@ -137,12 +155,12 @@ void volfin(const Mesh& m, const RArray1& VOLUR, double DTADV, TransportState& t
   } else {
     reconstruct(m, t, t.COLD);
   }
-  durlo(NT, NFACE, VOLUR, PLIST, t.VN, t.PRECL, t.PRECR, t.FLUX);
+  durlo(NT, NFACE, VOLUR, PLIST, t.fc.SIDE_CNC, t.VN, t.PRECL, t.PRECR, t.FLUX);
   if (IADV != 3 && IADV != 4) {
     mass_adv(NFACE, DTADV, PLIST, t.VN, t.PRECL, t.PRECR, t.mb);
     update(NT, DTADV, t.PHIEL, t.SWPINT_EL, t.SWINT_EL, t.COLD, t.FLUX, t.CNEW);
     if (IADV == 2)
-      for (int e = 1; e <= NT; ++e) t.CDIFF(e) = 0.5 * (t.CNEW(e) - t.COLD(e));
+      parallel_for(NT, [&](int e) { t.CDIFF.data()[e] = 0.5 * (t.CNEW.data()[e] - t.COLD.data()[e]); });
     return;
   }
   // Predictor u*, then the corrector from the fluxes of u*.  The boundary
@@ -153,18 +171,19 @@ void volfin(const Mesh& m, const RArray1& VOLUR, double DTADV, TransportState& t
   t.PRECL.fill(0.0);
   t.PRECR.fill(0.0);
   reconstruct(m, t, t.CSTAR);
-  durlo(NT, NFACE, VOLUR, PLIST, t.VN, t.PRECL, t.PRECR, t.FLUX);
+  durlo(NT, NFACE, VOLUR, PLIST, t.fc.SIDE_CNC, t.VN, t.PRECL, t.PRECR, t.FLUX);
   if (IADV == 3) {
     mass_adv(NFACE, DTADV, PLIST, t.VN, t.PRECL, t.PRECR, t.mb);
     update(NT, DTADV, t.PHIEL, t.SWPINT_EL, t.SWINT_EL, t.COLD, t.FLUX, t.CNEW);
     return;
   }
   mass_adv(NFACE, 0.5 * DTADV, PLIST, t.VN, t.PRECL, t.PRECR, t.mb);
-  for (int e = 1; e <= NT; ++e) {
+  parallel_for(NT, [&](int e0) {
+    const int e = e0 + 1;
     const double phi = t.PHIEL(e), s0 = t.SWPINT_EL(e), s1 = t.SWINT_EL(e);
     const double w1 = phi * s1;
     t.CNEW(e) = w1 > 0.0 ? 0.5 * (t.COLD(e) * s0 * phi + t.CSTAR(e) * s1 * phi + DTADV * t.FLUX(e)) / w1 : t.COLD(e);
-  }
+  });
 }
 
 double solute_mass(int NT, const RArray1& C, const RArray1& S, const RArray1& PHI, const RArray1& VOLU,

@@ -1,9 +1,12 @@
 #include "transport/face_balance.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "boundary/atmospheric.hpp"
+#include "common/ordered_sums.hpp"
+#include "common/threads.hpp"
 
 namespace quelm {
 
@@ -45,14 +48,57 @@ void size_flux_balance(const Mesh& m, const Faces& f, FluxBalance& b) {
   }
   b.COMPSUM.resize(b.NCOMP, 0.0);
   b.COMPWGT.resize(b.NCOMP, 0.0);
+  if (b.PREC == BALANCE_FACTOR)
+    factor_balance_laplacian(NT, f, b);
+  else
+    b.DINV = RArray1();
+}
+
+int balance_block(int NT) {
+  const int wide = (NT + BALANCE_MAXBLOCKS - 1) / BALANCE_MAXBLOCKS;
+  return std::max(BALANCE_BLOCK, wide);
+}
+
+void factor_balance_laplacian(int NT, const Faces& f, FluxBalance& b) {
+  b.PCBLOCK = balance_block(NT);
+  b.DINV.resize(NT, 0.0);
+  const int bs = b.PCBLOCK;
+  for (int e = 1; e <= NT; ++e) {
+    const int e0 = (e - 1) / bs * bs;  // the block's first element, 0-based
+    double d = b.DIAG(e);
+    for (int k = 1; k <= 4; ++k) {
+      const int nb = f.NEIGH(k, e);
+      if (nb == 0 || nb - 1 < e0 || nb >= e) continue;
+      const double t = b.TRANS(f.SIDE_CNC(k, e));
+      d -= t * t * b.DINV(nb);
+    }
+    // The last elements of a connected piece are left with (nearly) nothing
+    // of their diagonal: the Laplacian is singular on every piece.  Such a
+    // pivot takes the element's own diagonal.
+    if (!(d > PIVOT_FLOOR * b.DIAG(e))) d = b.DIAG(e);
+    b.DINV(e) = d > 0.0 ? 1.0 / d : 0.0;
+  }
 }
 
 void element_outflow(int NT, const Faces& f, const RArray1& VN, RArray1& OUT) {
-  for (int e = 1; e <= NT; ++e) OUT(e) = 0.0;
-  for (int k = 1; k <= f.NFACE; ++k) {
-    OUT(f.PLIST(1, k)) += VN(k);
-    if (f.PLIST(2, k) != 0) OUT(f.PLIST(2, k)) -= VN(k);
-  }
+  // Each element adds its faces in ascending face order, as a loop over the
+  // faces adding into both of their elements does: the same sums, element
+  // by element on the threads.
+  const int* side = f.SIDE_CNC.data();
+  const int* plist = f.PLIST.data();
+  const double* vn = VN.data();
+  double* out = OUT.data();
+  parallel_for(NT, [&](int e) {
+    double s = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      const int face = side[4 * e + k] - 1;
+      if (plist[2 * face] == e + 1)
+        s += vn[face];
+      else
+        s -= vn[face];
+    }
+    out[e] = s;
+  });
 }
 
 void element_face_outflow(const Faces& f, const RArray1& VN, RArray1& OUT) {
@@ -119,23 +165,73 @@ void water_sinks(const Mesh& m, const Faces& f, const RArray1& PHI, const RArray
 
 namespace {
 
-// Q := L P on the interior faces.
-void laplacian(int NT, const Faces& f, const RArray1& T, const RArray1& P, RArray1& Q) {
-  for (int e = 1; e <= NT; ++e) Q(e) = 0.0;
-  for (int k = 1; k <= f.NFACE; ++k) {
-    const int e2 = f.PLIST(2, k);
-    if (e2 == 0) continue;
-    const int e1 = f.PLIST(1, k);
-    const double d = T(k) * (P(e1) - P(e2));
-    Q(e1) += d;
-    Q(e2) -= d;
+// Q := L P on the interior faces, element by element: each element sums
+// T_f (P_e - P_nb) over its faces in ascending face order; pq is P . Q.
+double laplacian(int NT, const Faces& f, const RArray1& T, const RArray1& P, RArray1& Q) {
+  const int* side = f.SIDE_CNC.data();
+  const int* neigh = f.NEIGH.data();
+  const double* t = T.data();
+  const double* p = P.data();
+  double* q = Q.data();
+  std::array<double, 1> pq{};
+  ordered_sums<1>(NT, pq, [&](int e, std::array<double, 1>& acc) {
+    const double pe = p[e];
+    double s = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      const int nb = neigh[4 * e + k];
+      if (nb != 0) s += t[side[4 * e + k] - 1] * (pe - p[nb - 1]);
+    }
+    q[e] = s;
+    acc[0] += pe * s;
+  });
+  return pq[0];
+}
+
+// Z := M^-1 R: M the diagonal of the Laplacian, or (BALANCE_FACTOR)
+// M = (D + L) D^-1 (D + L^T) block by block: L the strictly
+// lower part of the Laplacian within the block (the couplings to the
+// earlier elements of the block), D the factor's pivots (1/DINV).  The
+// blocks are fixed by the number of elements alone and run on the threads.
+void precondition(int NT, const Faces& f, const FluxBalance& b, const RArray1& R, RArray1& Z) {
+  const int* side = f.SIDE_CNC.data();
+  const int* neigh = f.NEIGH.data();
+  const double* t = b.TRANS.data();
+  const double* dinv = b.DINV.data();
+  const double* r = R.data();
+  double* z = Z.data();
+  if (b.PREC != BALANCE_FACTOR) {
+    const double* diag = b.DIAG.data();
+    parallel_for(NT, [&](int e) { z[e] = diag[e] > 0.0 ? r[e] / diag[e] : 0.0; });
+    return;
+  }
+  const int bs = b.PCBLOCK;
+  const int nblock = (NT + bs - 1) / bs;
+  QUELM_OMP(parallel for schedule(dynamic, 1) if (nblock > 1))
+  for (int blk = 0; blk < nblock; ++blk) {
+    const int e0 = blk * bs, e1 = std::min(NT, e0 + bs);
+    for (int e = e0; e < e1; ++e) {
+      double s = r[e];
+      for (int k = 0; k < 4; ++k) {
+        const int nb = neigh[4 * e + k] - 1;
+        if (nb >= e0 && nb < e) s += t[side[4 * e + k] - 1] * z[nb];
+      }
+      z[e] = s * dinv[e];
+    }
+    for (int e = e1 - 1; e >= e0; --e) {
+      double s = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        const int nb = neigh[4 * e + k] - 1;
+        if (nb > e && nb < e1) s += t[side[4 * e + k] - 1] * z[nb];
+      }
+      z[e] += dinv[e] * s;
+    }
   }
 }
 
 double dot(int NT, const RArray1& a, const RArray1& b) {
-  double s = 0.0;
-  for (int e = 1; e <= NT; ++e) s += a(e) * b(e);
-  return s;
+  const double* x = a.data();
+  const double* y = b.data();
+  return ordered_sum(NT, [&](int e) { return x[e] * y[e]; });
 }
 
 }  // namespace
@@ -152,58 +248,77 @@ void balance_face_fluxes(const Mesh& m, const Faces& f, const RArray1& VOLU, con
     b.COMPSUM(b.COMP(e)) += b.B(e);
     b.COMPWGT(b.COMP(e)) += w;
   }
-  for (int e = 1; e <= NT; ++e) {
-    const int c = b.COMP(e);
-    if (b.COMPWGT(c) > 0.0) b.B(e) -= b.COMPSUM(c) * PHI(e) * VOLU(e) / b.COMPWGT(c);
-    if (!(b.DIAG(e) > 0.0)) b.B(e) = 0.0;  // an element no interior face reaches
-  }
-  const double bnorm = std::sqrt(dot(NT, b.B, b.B));
+  double* bb = b.B.data();
+  const double* diag = b.DIAG.data();
+  const int* comp = b.COMP.data();
+  const double* phi = PHI.data();
+  const double* volu = VOLU.data();
+  const double* csum = b.COMPSUM.data();
+  const double* cwgt = b.COMPWGT.data();
+  std::array<double, 1> bsq{};
+  ordered_sums<1>(NT, bsq, [&](int e, std::array<double, 1>& acc) {
+    const int c = comp[e] - 1;
+    if (cwgt[c] > 0.0) bb[e] -= csum[c] * phi[e] * volu[e] / cwgt[c];
+    if (!(diag[e] > 0.0)) bb[e] = 0.0;  // an element no interior face reaches
+    acc[0] += bb[e] * bb[e];
+  });
+  const double bnorm = std::sqrt(bsq[0]);
   b.ITER = 0;
   b.RESID = 0.0;
   if (bnorm > 0.0) {
-    // Conjugate gradients with the diagonal as preconditioner, from the last
-    // step's potentials when they start closer than zero does.
+    // Preconditioned conjugate gradients, from the last step's potentials when they start closer than zero does.
+    double* lambda = b.LAMBDA.data();
+    double* r = b.R.data();
+    double* z = b.Z.data();
+    double* p = b.P.data();
+    double* q = b.Q.data();
     laplacian(NT, f, b.TRANS, b.LAMBDA, b.Q);
-    for (int e = 1; e <= NT; ++e) b.R(e) = b.B(e) - b.Q(e);
-    double rnorm = std::sqrt(dot(NT, b.R, b.R));
+    std::array<double, 1> rsq{};
+    ordered_sums<1>(NT, rsq, [&](int e, std::array<double, 1>& acc) {
+      r[e] = bb[e] - q[e];
+      acc[0] += r[e] * r[e];
+    });
+    double rnorm = std::sqrt(rsq[0]);
     if (!(rnorm < bnorm)) {
       b.LAMBDA.fill(0.0);
       b.R = b.B;
       rnorm = bnorm;
     }
-    double rz = 0.0;
-    for (int e = 1; e <= NT; ++e) {
-      b.Z(e) = b.DIAG(e) > 0.0 ? b.R(e) / b.DIAG(e) : 0.0;
-      b.P(e) = b.Z(e);
-      rz += b.R(e) * b.Z(e);
-    }
+    precondition(NT, f, b, b.R, b.Z);
+    parallel_for(NT, [&](int e) { p[e] = z[e]; });
+    double rz = dot(NT, b.R, b.Z);
     while (rnorm > b.TOL * bnorm && b.ITER < b.MAXIT && rz > 0.0) {
-      laplacian(NT, f, b.TRANS, b.P, b.Q);
-      const double pq = dot(NT, b.P, b.Q);
+      const double pq = laplacian(NT, f, b.TRANS, b.P, b.Q);
       if (!(pq > 0.0)) break;
       const double alpha = rz / pq;
-      double rr = 0.0, rz1 = 0.0;
-      for (int e = 1; e <= NT; ++e) {
-        b.LAMBDA(e) += alpha * b.P(e);
-        b.R(e) -= alpha * b.Q(e);
-        rr += b.R(e) * b.R(e);
-        b.Z(e) = b.DIAG(e) > 0.0 ? b.R(e) / b.DIAG(e) : 0.0;
-        rz1 += b.R(e) * b.Z(e);
-      }
+      std::array<double, 1> rr{};
+      ordered_sums<1>(NT, rr, [&](int e, std::array<double, 1>& acc) {
+        lambda[e] += alpha * p[e];
+        r[e] -= alpha * q[e];
+        acc[0] += r[e] * r[e];
+      });
       ++b.ITER;
-      rnorm = std::sqrt(rr);
+      rnorm = std::sqrt(rr[0]);
+      precondition(NT, f, b, b.R, b.Z);
+      const double rz1 = dot(NT, b.R, b.Z);
       const double beta = rz1 / rz;
       rz = rz1;
-      for (int e = 1; e <= NT; ++e) b.P(e) = b.Z(e) + beta * b.P(e);
+      parallel_for(NT, [&](int e) { p[e] = z[e] + beta * p[e]; });
     }
     b.RESID = rnorm / bnorm;
-    for (int k = 1; k <= f.NFACE; ++k) {
-      const int e2 = f.PLIST(2, k);
-      if (e2 != 0) VN(k) += b.TRANS(k) * (b.LAMBDA(f.PLIST(1, k)) - b.LAMBDA(e2));
-    }
+    const int* plist = f.PLIST.data();
+    const double* tr = b.TRANS.data();
+    double* vn = VN.data();
+    parallel_for(f.NFACE, [&](int k) {
+      const int e2 = plist[2 * k + 1];
+      if (e2 != 0) vn[k] += tr[k] * (lambda[plist[2 * k] - 1] - lambda[e2 - 1]);
+    });
   }
   element_outflow(NT, f, VN, b.Q);
-  for (int e = 1; e <= NT; ++e) b.DIVW(e) = VOLU(e) > 0.0 ? (b.Q(e) + b.SINK(e)) / VOLU(e) : 0.0;
+  const double* sink = b.SINK.data();
+  const double* out = b.Q.data();
+  double* divw = b.DIVW.data();
+  parallel_for(NT, [&](int e) { divw[e] = volu[e] > 0.0 ? (out[e] + sink[e]) / volu[e] : 0.0; });
 }
 
 }  // namespace quelm

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/threads.hpp"
 #include "mesh/geometry.hpp"
 #include "transport/transport.hpp"
 
@@ -200,8 +201,10 @@ bool iperplane(int MODE, const double PC[3], const double PS[4][3], double UC, c
 
 void tvd_durlo(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1& PRECR) {
   const int NT = in.m->NT;
-  Stencil s;
-  for (int i = 1; i <= NT; ++i) {
+  // Every element writes only its own face slots: the elements run on the threads.
+  parallel_for(NT, [&](int i0) {
+    const int i = i0 + 1;
+    Stencil s;
     stencil(in, U, i, s);
     double g[4][3], mag[4];
     int order[4] = {0, 1, 2, 3};
@@ -257,14 +260,16 @@ void tvd_durlo(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1& 
       }
     }
     assign(in, s, i, y, PRECL, PRECR);
-  }
+  });
 }
 
 void extr_tvd(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1& PRECR) {
   const int NT = in.m->NT;
   const int mode = in.IREC == 4 ? 4 : 2;
-  Stencil s;
-  for (int i = 1; i <= NT; ++i) {
+  // Every element writes only its own face slots: the elements run on the threads.
+  parallel_for(NT, [&](int i0) {
+    const int i = i0 + 1;
+    Stencil s;
     stencil(in, U, i, s);
     double g[3], d = 0.0;
     iperplane(mode, s.PC, s.PS, s.UC, s.VS, g, d);
@@ -317,13 +322,15 @@ void extr_tvd(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1& P
       }
     }
     assign(in, s, i, y, PRECL, PRECR);
-  }
+  });
 }
 
 void mlg_limiter(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1& PRECR) {
   const int NT = in.m->NT;
-  Stencil s;
-  for (int i = 1; i <= NT; ++i) {
+  // Every element writes only its own face slots: the elements run on the threads.
+  parallel_for(NT, [&](int i0) {
+    const int i = i0 + 1;
+    Stencil s;
     stencil(in, U, i, s);
     double g[5][3], alpha[5], score[5];
     for (int j = 0; j < 4; ++j) exact_plane(s, j, g[j]);
@@ -358,7 +365,7 @@ void mlg_limiter(const ReconInput& in, const RArray1& U, RArray1& PRECL, RArray1
     if (score[best] >= 0.0)
       for (int k = 0; k < 4; ++k) y[k] = s.UC + alpha[best] * increment(s, g[best], k);
     assign(in, s, i, y, PRECL, PRECR);
-  }
+  });
 }
 
 }  // namespace quelm

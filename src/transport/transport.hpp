@@ -187,9 +187,10 @@ void cflpecnumber(int NT, const RArray1& VOLUR, const RArray1& SURFAR, const RAr
 void godunov(int NT, const Faces& f, const IArray1& PUNTDIR, const RArray1& U, const RArray1& PRESCFA_TRA,
              RArray1& PRECL, RArray1& PRECR);
 
-// Net upwind inflow of solute per element volume and time into FLUX.
-void durlo(int NT, int NFACE, const RArray1& VOLUR, const IArray2& PLIST, const RArray1& VN, const RArray1& PRECL,
-           const RArray1& PRECR, RArray1& FLUX);
+// Net upwind inflow of solute per element volume and time into FLUX
+// (SIDE_CNC: the faces of each element, ascending).
+void durlo(int NT, int NFACE, const RArray1& VOLUR, const IArray2& PLIST, const IArray2& SIDE_CNC, const RArray1& VN,
+           const RArray1& PRECL, const RArray1& PRECR, RArray1& FLUX);
 
 // The reconstruction routines (face states of second order).
 double det(double A11, double A12, double A13, double A21, double A22, double A23, double A31, double A32,
