@@ -128,9 +128,10 @@ Problem& problem() {
 
 void BM_Asspic(benchmark::State& st) {
   Problem& s = problem();
+  element_stiffness(s.m, s.g, s.soil, s.sys.STIFE);
   for (auto _ : st) {
-    asspic(s.m, s.g, s.pat, s.soil, s.sc, s.mat.PEL, s.sys.LMASS, s.sys.COEF1, s.sys.COEF2, s.sys.COEF4, s.sys.MED,
-           s.sys.MPD);
+    asspic(s.m, s.g, s.pat, s.sys.STIFE, s.sc, s.mat.PEL, s.sys.LMASS, s.sys.COEF1, s.sys.COEF2, s.sys.COEF4,
+           s.sys.MED, s.sys.MPD, s.sys.XT5);
     benchmark::DoNotOptimize(s.sys.COEF1.data());
   }
   st.counters["NT"] = s.m.NT;

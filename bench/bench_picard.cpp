@@ -9,11 +9,14 @@
 //
 // Reported, each on its own:
 //   BM_Characteristics   picuns (nodal and element soil characteristics)
-//   BM_ZeroMatrices      zeroing COEF1 and the nodal storage MED, MPD (lumped mass)
-//   BM_LocalAssembly     asspic (element loop through TETJA)
+//   BM_ZeroMatrices      zeroing COEF1, the nodal storage MED, MPD (lumped mass)
+//                        and the gravity sums
+//   BM_LocalAssembly     asspic (element loop through TETJA: the stored
+//                        stiffness, the storage and the gravity)
 //   BM_Residual          rhspic
 //   BM_GlobalLhs         cfmatp
-//   BM_BoundaryTerms     rhsgrv, the copy into XT5, bcpic (and the restore shlpic)
+//   BM_BoundaryTerms     the gravity into the residual, the copy into XT5, bcpic
+//                        (and the restore shlpic)
 //   BM_Solve             symslv at TOLCG = 1E-10, with its iteration count and
 //                        the time per conjugate-gradient iteration (factor
 //                        included)
@@ -88,6 +91,7 @@ struct Problem : bench::BenchRun {
     p.ITMXCG = 1000;
     p.TOLCG = 1e-10;
     grdsys(io, p, m, g);
+    g.BI = g.CI = g.DI = RArray2();  // as a Picard run without transport keeps them
     strpic(io, m, pat);
     tetpic(m, pat);
 
@@ -109,6 +113,7 @@ struct Problem : bench::BenchRun {
     const int N = m.N;
     size_heads(h, N);
     size_flow_system(sys, N, m.NNOD, pat.NTERM, NX, p.LUMP);
+    element_stiffness(m, g, soil, sys.STIFE);
     for (int i = 1; i <= N; ++i) {
       const int s = (i - 1) % m.NNOD + 1;
       h.PTIMEP(i) = h.PNEW(i) = (m.Z(s) - 3.0) - m.Z(i);
@@ -129,9 +134,10 @@ struct Problem : bench::BenchRun {
     init0r(pat.NTERM, sys.COEF1);
     init0r(m.N, sys.MED);
     init0r(m.N, sys.MPD);
+    init0r(m.N, sys.XT5);
   }
   void local() {
-    asspic(m, g, pat, soil, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD);
+    asspic(m, g, pat, sys.STIFE, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, sys.XT5);
   }
   void residual() { rhspic(m.N, DELTAT, pat, true, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, h, sc, sys.TNOTI); }
   void lhs() {
@@ -139,7 +145,7 @@ struct Problem : bench::BenchRun {
            sys.COEF1);
   }
   void boundary() {
-    rhsgrv(m, g, soil, sc.CKRWE, sys.TNOTI);
+    for (int i = 1; i <= m.N; ++i) sys.TNOTI(i) -= sys.XT5(i);
     vcopyr(m.N, sys.XT5, sys.TNOTI);
     bcpic(m.NNOD, p.TETAF, pat.TOPOL, bc, sf, atm, sys);
   }

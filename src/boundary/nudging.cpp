@@ -56,17 +56,38 @@ int nud_overlap(int mode, int NUDT, const RArray1& NUDTIM, double tau) {
 }
 
 void nudlocate(Channels& io, const Mesh& m, const Geometry& g, Nudging& nud) {
+  // A point within BARY_TOLERANCE of an element lies inside its box of node
+  // coordinates widened by a small part of its extent; the box widened by the
+  // whole extent leaves out only elements far from the point, before their
+  // basis is formed.
+  const auto near_box = [&m](int e, double x, double y, double z) {
+    const RArray1* c[3] = {&m.X, &m.Y, &m.Z};
+    const double p[3] = {x, y, z};
+    for (int a = 0; a < 3; ++a) {
+      double lo = (*c[a])(m.TETRA(1, e)), hi = lo;
+      for (int j = 2; j <= 4; ++j) {
+        const double v = (*c[a])(m.TETRA(j, e));
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+      const double w = hi - lo;
+      if (p[a] < lo - w || p[a] > hi + w) return false;
+    }
+    return true;
+  };
+  Basis b;
   for (int k = 1; k <= nud.NUDN; ++k) {
     const double x = nud.XOBS(k), y = nud.YOBS(k), z = nud.ZOBS(k);
     int found = 0;
     for (int e = 1; e <= m.NT && found == 0; ++e) {
+      if (!near_box(e, x, y, z)) continue;
       const double s = g.IVOL(e) * g.VOLUR(e);
-      double phi[4], ai[4];
-      basis_ai(m, g, e, ai);
+      basis6(m.TETRA, e, m.X, m.Y, m.Z, b);
+      double phi[4];
       bool inside = true;
-      for (int j = 1; j <= 4 && inside; ++j) {
-        phi[j - 1] = (ai[j - 1] + g.BI(j, e) * x + g.CI(j, e) * y + g.DI(j, e) * z) * s;
-        inside = phi[j - 1] >= -BARY_TOLERANCE;
+      for (int j = 0; j < 4 && inside; ++j) {
+        phi[j] = (b.AI[j] + b.BI[j] * x + b.CI[j] * y + b.DI[j] * z) * s;
+        inside = phi[j] >= -BARY_TOLERANCE;
       }
       if (!inside) continue;
       found = e;

@@ -56,6 +56,16 @@ void release_centroids(Mesh& m) {
   for (RArray1* c : {&m.XC, &m.YC, &m.ZC}) *c = RArray1();
 }
 
+// The basis coefficients are read on every iteration only by the Newton
+// assembly and on every step by the solute dispersion; elsewhere (the
+// velocities, the location of points) each element forms its own from the
+// node coordinates, and the Picard iteration has its stored stiffness:
+// 96 bytes per element.
+bool basis_kept(const RunParams& p) { return p.IOPT != 1 || p.transport_active; }
+void release_basis(Geometry& g) {
+  for (RArray2* b : {&g.BI, &g.CI, &g.DI}) *b = RArray2();
+}
+
 void size_state(Channels& io, RunState& s) {
   const Mesh& m = s.mesh;
   const int N = m.N, NT = m.NT, NNOD = m.NNOD;
@@ -191,8 +201,7 @@ void velocities(RunState& s) {
   const Mesh& m = s.mesh;
   const Geometry& g = s.geometry;
   nodelt(m.NT, m.TETRA, s.sc.CKRW, s.sc.CKRWE);
-  vel3d(m.NT, m.TETRA, m.NTRI, s.heads.PNEW, s.soil.PERMX, s.soil.PERMY, s.soil.PERMZ, s.vel.UU, s.vel.VV, s.vel.WW,
-        g.BI, g.CI, g.DI, s.sc.CKRWE, g.VOLUR, g.IVOL);
+  vel3d(m, g, s.heads.PNEW, s.soil.PERMX, s.soil.PERMY, s.soil.PERMZ, s.vel.UU, s.vel.VV, s.vel.WW, s.sc.CKRWE);
   vnod3d(m.N, m.NT, m.TP, m.TETRA, s.vel.UU, s.vel.VV, s.vel.WW, s.vel.UNOD, s.vel.VNOD, s.vel.WNOD,
          &m.node_elements);
 }
@@ -204,8 +213,7 @@ void flow_velocities(RunState& s) {
   }
   const Mesh& m = s.mesh;
   const Geometry& g = s.geometry;
-  wnod3d(m.N, m.NT, m.TP, m.TETRA, m.NTRI, s.heads.PNEW, s.sc.CKRW, s.soil.PERMZ, g.DI, g.VOLUR, g.IVOL, s.vel.WNOD,
-         &m.node_elements);
+  wnod3d(m, g, s.heads.PNEW, s.sc.CKRW, s.soil.PERMZ, s.vel.WNOD, &m.node_elements);
 }
 
 void vtk_snapshot(Channels& io, const RunState& s, int F, double time) {
@@ -240,11 +248,13 @@ void start_up(Channels& io, RunState& s) {
     faces_startup(io, s);
   else
     release_centroids(m);
+  if (!basis_kept(p)) release_basis(s.geometry);
   build_pattern(io, p, m, s.pattern);
   if (p.IOPT != 1 && p.transport_active) strpic_tra(io, m, s.pattern_tra);
 
   refuse_missing_features(p, s.soil);
   size_state(io, s);
+  if (p.IOPT == 1) element_stiffness(m, s.geometry, s.soil, s.sys.STIFE);
   if (p.routing_active) coupled_setup(s);
 
   // Initial state, with the two series steps of the output library.

@@ -12,6 +12,7 @@
 #include "flow/lower_rows.hpp"
 #include "flow/peat.hpp"
 #include "flow/slopes.hpp"
+#include "mesh/geometry.hpp"
 #include "solvers/symslv.hpp"
 
 namespace quelm {
@@ -63,67 +64,70 @@ bool lumped_mass(const RArray2& LMASS) {
   return true;
 }
 
+void element_stiffness(const Mesh& m, const Geometry& g, const SoilInput& soil, RArray2& STIFE) {
+  STIFE.resize(10, m.NT);
+  const int per_layer = 3 * m.NTRI;
+  Basis bs;
+  for (int e = 1; e <= m.NT; ++e) {
+    const int layer = (e - 1) / per_layer + 1, zone = m.TETRA(5, e);
+    basis6(m.TETRA, e, m.X, m.Y, m.Z, bs);
+    const double vr = g.VOLUR(e);
+    const double kx = soil.PERMX(layer, zone) * vr, ky = soil.PERMY(layer, zone) * vr,
+                 kz = soil.PERMZ(layer, zone) * vr;
+    for (int j = 0, s = 1; j < 4; ++j) {
+      const double kb = kx * bs.BI[j], kc = ky * bs.CI[j], kd = kz * bs.DI[j];
+      for (int k = j; k < 4; ++k, ++s) STIFE(s, e) = kb * bs.BI[k] + kc * bs.CI[k] + kd * bs.DI[k];
+    }
+  }
+}
+
 namespace {
 
-// The element loop of asspic over the elements e0 .. e1-1 (0-based).  The stiffness is formed from the basis
-// coefficients of the element as it is added (reading them costs about what
-// reading a stored element matrix would, and nothing is kept per element).
+// The element loop of asspic over the elements e0 .. e1-1 (0-based): the
+// stored stiffness scaled by the element's relative conductivity, the
+// gravity it gives, and the storage.
 // LUMPED: the storage goes to the node diagonals MED and MPD only; otherwise
 // the consistent matrices COEF2 and COEF4 get every pair and MED, MPD their
 // diagonals.
 template <bool LUMPED>
-void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil,
+void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE,
                   const SoilChar& sc, const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2,
-                  RArray1& COEF4, RArray1& MED, RArray1& MPD) {
-  const int per_layer = 3 * m.NTRI;
+                  RArray1& COEF4, RArray1& MED, RArray1& MPD, RArray1& GRAV) {
+  if (m.NT < 1) return;
   double* c1 = COEF1.data();
   double* c2 = LUMPED ? nullptr : COEF2.data();
   double* c4 = LUMPED ? nullptr : COEF4.data();
   double* med = MED.data();
   double* mpd = MPD.data();
+  double* grav = GRAV.data();
   double lm[4][4];
   for (int j = 0; j < 4; ++j)
     for (int k = 0; k < 4; ++k) lm[j][k] = LMASS(j + 1, k + 1);
   const double* volu = g.VOLU.data();
-  const double* volur = g.VOLUR.data();
   const double* ckrwe = sc.CKRWE.data();
   const double* et1e = sc.ET1E.data();
   const double* pel = PEL.data();
-  if (m.NT < 1) return;
+  const double* z = m.Z.data();
   const int* tetra = m.TETRA.data();
-  const int ts = m.TETRA.size1(), gs = g.BI.size1();
-  const double *bi = g.BI.data(), *ci = g.CI.data(), *di = g.DI.data();
+  const int ts = m.TETRA.size1();
+  const double* st = STIFE.data() + 10 * static_cast<std::ptrdiff_t>(e0);
   // 10 positions per element, the upper triangle row by row
   const int* pos = pat.TETJA.element(1) + 10 * static_cast<std::ptrdiff_t>(e0);
-  int layer = e0 / per_layer + 1, next_layer = layer * per_layer;
-  for (int e = e0; e < e1; ++e, pos += 10) {
-    if (e == next_layer) {
-      ++layer;
-      next_layer += per_layer;
-    }
+  for (int e = e0; e < e1; ++e, pos += 10, st += 10) {
     const int* t = tetra + static_cast<std::ptrdiff_t>(ts) * e;
-    const int zone = t[4];
-    const double vr = volur[e] * ckrwe[e];
-    const double kx = soil.PERMX(layer, zone) * vr, ky = soil.PERMY(layer, zone) * vr,
-                 kz = soil.PERMZ(layer, zone) * vr;
-    const double et1v = et1e[e] * volu[e], pelv = pel[e] * volu[e];
-    // Local copies: the stores into the matrix below cannot alias them.
-    double b[4], c[4], d[4], kb[4], kc[4], kd[4];
-    for (int j = 0; j < 4; ++j) {
-      const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(gs) * e + j;
-      b[j] = bi[q];
-      c[j] = ci[q];
-      d[j] = di[q];
-      kb[j] = kx * b[j];
-      kc[j] = ky * c[j];
-      kd[j] = kz * d[j];
-    }
+    const double kr = ckrwe[e];
     double v[10];
-    for (int j = 0, s = 0; j < 4; ++j)
-      for (int k = j; k < 4; ++k, ++s) v[s] = kb[j] * b[k] + kc[j] * c[k] + kd[j] * d[k];
-    for (int s = 0; s < 10; ++s) c1[pos[s] - 1] += v[s];
+    for (int s = 0; s < 10; ++s) v[s] = st[s];
+    for (int s = 0; s < 10; ++s) c1[pos[s] - 1] += kr * v[s];
+    // S (Z - Z(1)), slots: (1,1) 0, (1,2) 1, (1,3) 2, (1,4) 3, (2,2) 4, (2,3) 5, (2,4) 6, (3,3) 7, (3,4) 8, (4,4) 9
+    const double z0 = z[t[0] - 1];
+    const double d1 = z[t[1] - 1] - z0, d2 = z[t[2] - 1] - z0, d3 = z[t[3] - 1] - z0;
+    const double gr[4] = {v[1] * d1 + v[2] * d2 + v[3] * d3, v[4] * d1 + v[5] * d2 + v[6] * d3,
+                          v[5] * d1 + v[7] * d2 + v[8] * d3, v[6] * d1 + v[8] * d2 + v[9] * d3};
+    const double et1v = et1e[e] * volu[e], pelv = pel[e] * volu[e];
     for (int j = 0; j < 4; ++j) {
       const int node = t[j] - 1;
+      grav[node] += kr * gr[j];
       med[node] += et1v * lm[j][j];
       mpd[node] += pelv * lm[j][j];
     }
@@ -139,15 +143,15 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
 
 }  // namespace
 
-void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
+void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE, const SoilChar& sc,
             const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
-            RArray1& MPD) {
+            RArray1& MPD, RArray1& GRAV) {
   const bool lumped = lumped_mass(LMASS);
   const auto range = [&](int e0, int e1) {
     if (lumped)
-      element_loop<true>(e0, e1, m, g, pat, soil, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD);
+      element_loop<true>(e0, e1, m, g, pat, STIFE, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
     else
-      element_loop<false>(e0, e1, m, g, pat, soil, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD);
+      element_loop<false>(e0, e1, m, g, pat, STIFE, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
   };
   if (m.colours.built())
     for_each_block(m.colours, range);  // on the threads, in the order of the colours
@@ -320,11 +324,13 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
            VG, sc, mat.PEL);
   clock.stop(CHARACTERISTICS);
 
+  if (sys.STIFE.size2() != m.NT) element_stiffness(m, g, soil, sys.STIFE);
   const bool lumped = lumped_mass(sys.LMASS);
   clock.start();
   init0r(NTERM, sys.COEF1);
   init0r(N, sys.MED);
   init0r(N, sys.MPD);
+  init0r(N, sys.XT5);  // the gravity sums until the copy of the residual below
   if (!lumped) {
     init0r(NTERM, sys.COEF2);
     init0r(NTERM, sys.COEF4);
@@ -332,7 +338,7 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   clock.stop(MATRIX_INIT);
 
   clock.start();
-  asspic(m, g, pat, soil, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD);
+  asspic(m, g, pat, sys.STIFE, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, sys.XT5);
   clock.stop(LOCAL_ASSEMBLY);
 
   clock.start();
@@ -355,7 +361,11 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   clock.stop(GLOBAL_LHS);
 
   clock.start();
-  rhsgrv(m, g, soil, sc.CKRWE, sys.TNOTI);
+  {
+    double* t = sys.TNOTI.data();
+    const double* gr = sys.XT5.data();
+    for (int i = 0; i < N; ++i) t[i] -= gr[i];
+  }
   if (nud != nullptr)
     nudpic(m, g, TIME, h.PTNEW, sc.SW, soil.IPEAT != 0 ? mat.PORE : mat.PNODI, *nud, sys.TNOTI);
   vcopyr(N, sys.XT5, sys.TNOTI);

@@ -70,6 +70,7 @@ struct FlowSystem {
   RArray1 LHSATM;  // per surface node 1..NNOD: diagonal before the penalty
   IArray1 HELD;    // per node: scratch marks of the held rows, all 0 between uses
   RArray2 LMASS;   // (4, 4) local mass matrix over the element volume, from locmas
+  RArray2 STIFE;   // (10, NT) saturated element stiffness (element_stiffness), Picard only
   NsyWork nsy;     // Newton: the nonsymmetric solvers' work (sized only under Newton)
   AmgSolver amg;   // the multigrid hierarchy of the last solve that used it
 };
@@ -88,19 +89,33 @@ void locmas(int LUMP, RArray2& LMASS);
 // True when LMASS has nothing off its diagonal (LUMP != 0).
 bool lumped_mass(const RArray2& LMASS);
 
-// Element loop: for every tetrahedron e and local pair j <= k at position
-// TETJA(j, k, e)
-//   COEF1 += VOLUR*CKRWE*(Kx BIj BIk + Ky CIj CIk + Kz DIj DIk)
-// with Kx, Ky, Kz the PERMX, PERMY, PERMZ of the element's (layer, zone); and
-// for every local node j (node n)
-//   MED(n) += ET1E*VOLU*LMASS(j, j),  MPD(n) += PEL*VOLU*LMASS(j, j).
+// The saturated stiffness of every tetrahedron, formed once (the node
+// coordinates and the conductivities do not change during a run):
+//   STIFE(s, e) = VOLUR (Kx BIj BIk + Ky CIj CIk + Kz DIj DIk)
+// for the local pairs j <= k of the upper triangle row by row, s = 1..10 in
+// the order of the element's positions ((1,1), (1,2), (1,3), (1,4), (2,2),
+// ...), with Kx, Ky, Kz the PERMX, PERMY, PERMZ of the element's (layer,
+// zone) and the basis coefficients formed from the node coordinates as
+// volbas forms them (g need not keep them).  Sizes STIFE (10, NT).
+void element_stiffness(const Mesh& m, const Geometry& g, const SoilInput& soil, RArray2& STIFE);
+
+// Element loop: for every tetrahedron e and local pair j <= k (slot s) at
+// position TETJA(j, k, e)
+//   COEF1 += CKRWE*STIFE(s, e)
+// and for every local node j (node n)
+//   MED(n) += ET1E*VOLU*LMASS(j, j),  MPD(n) += PEL*VOLU*LMASS(j, j),
+//   GRAV(n) += CKRWE * sum_k S(j, k) (Z(k) - Z(1))
+// with S the element's stiffness (both triangles) and Z the elevations of
+// its nodes: the gravity term Kz*CKRWE*DI(j)*IVOL of rhsgrv (the rows of S
+// sum to zero, so the elevation of the element's first node is taken off
+// to keep the digits of large elevations).
 // With a consistent LMASS also, at every pair,
 //   COEF2 += ET1E*VOLU*LMASS(j, k),   COEF4 += PEL*VOLU*LMASS(j, k);
 // a lumped LMASS leaves COEF2 and COEF4 alone (they may be empty).
 // The arrays written must be zero on entry (they are accumulated).
-void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const SoilInput& soil, const SoilChar& sc,
+void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE, const SoilChar& sc,
             const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
-            RArray1& MPD);
+            RArray1& MPD, RArray1& GRAV);
 
 // Residual of the current iterate with the stored symmetric matrices applied
 // to both triangles (COEF1 still the stiffness K):
@@ -116,7 +131,8 @@ void rhspic(int N, double DELTAT, const Pattern& pat, bool lumped, const RArray1
 void cfmatp(int N, int NTERM, double TETAF, double DELTAT, const IArray1& TOPOL, bool lumped, const RArray1& ET2,
             const RArray1& COEF2, const RArray1& MED, const RArray1& MPD, RArray1& COEF5, RArray1& COEF1);
 
-// Gravity: TNOTI(node j) -= Kz*CKRWE*DI(j)*IVOL for every element and local node.
+// Gravity: TNOTI(node j) -= Kz*CKRWE*DI(j)*IVOL for every element and local
+// node (the Newton scheme; the Picard iteration has it from asspic).
 void rhsgrv(const Mesh& m, const Geometry& g, const SoilInput& soil, const RArray1& CKRWE, RArray1& TNOTI);
 
 // Boundary conditions, in order: the Dirichlet rows (NODDIR starts with
@@ -144,15 +160,16 @@ void shlpic(int NNOD, const IArray1& TOPOL, const Prescribed& bc, const Seepage&
 bool use_multigrid(const RunParams& p, double DELTAT);
 
 // One Picard iteration (steps timed into stats.CPUVEC): characteristics
-// (picuns, or peatch with peat deformation) [1]; zeroing of COEF1, MED, MPD
+// (picuns, or peatch with peat deformation) [1]; zeroing of COEF1, MED, MPD, XT5
 // (and COEF2, COEF4 with the consistent mass) [2]; asspic [3]; rhspic
-// [4]; cfmatp [5]; rhsgrv, the nudging source (nudpic at TIME, with nud), the
-// copy TNOTI -> XT5 and bcpic [6]; symslv or amgslv [7];
+// [4]; cfmatp [5]; the gravity asspic summed (in XT5 meanwhile), the nudging
+// source (nudpic at TIME, with nud), the copy TNOTI -> XT5 and bcpic [6]; symslv or amgslv [7];
 // PNEW += PDIFF and shlpic [8].  Reads p.TETAF, p.KSLOPE, p.ITMXCG, p.TOLCG;
 // DELTAT is the current step.  Returns ITLIN, the iterations of this solve,
 // added to stats.ITLIN_STEP and stats.ITLIN_TOTAL; lsfail = 1 when the solve
 // ended without convergence (stats.NLSFAIL counts it), else 0.  Writes mat.PEL (element
-// porosity of the characteristics).
+// porosity of the characteristics).  sys.STIFE is formed at start-up; a
+// caller that has not formed it (sized to m.NT) gets it at the first call.
 void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
             const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,
             const Prescribed& bc, const AtmosphericState& atm, const Seepage& sf, RunStats& stats, int& ITLIN,

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "common/threads.hpp"
+#include "mesh/geometry.hpp"
 #include "mesh/mesh3d.hpp"
 
 namespace quelm {
@@ -16,24 +17,26 @@ void size_velocity(VelocityField& v, int N, int NT) {
   v.WNOD.resize(N);
 }
 
-void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArray2& PERMX, const RArray2& PERMY,
-           const RArray2& PERMZ, RArray1& UU, RArray1& VV, RArray1& WW, const RArray2& BI, const RArray2& CI,
-           const RArray2& DI, const RArray1& CKRWE, const RArray1& VOLUR, const IArray1& IVOL) {
+void vel3d(const Mesh& m, const Geometry& g, const RArray1& P, const RArray2& PERMX, const RArray2& PERMY,
+           const RArray2& PERMZ, RArray1& UU, RArray1& VV, RArray1& WW, const RArray1& CKRWE) {
+  const int NT = m.NT;
   if (NT <= 0) return;
-  const int per_layer = 3 * NTRI;
-  const int ld5 = TETRA.size1();
+  const int per_layer = 3 * m.NTRI;
+  const int ld5 = m.TETRA.size1();
   const int ldk = PERMX.size1();  // layers: the material arrays are (layer, zone)
-  const int* tet = TETRA.data();
+  const int* tet = m.TETRA.data();
   const double* p = P.data();
-  const double* bi = BI.data();
-  const double* ci = CI.data();
-  const double* di = DI.data();
+  // The kept basis coefficients, or each element's formed from its nodes.
+  const bool kept = g.BI.size2() == NT;
+  const double* bi = g.BI.data();
+  const double* ci = g.CI.data();
+  const double* di = g.DI.data();
   const double* kx = PERMX.data();
   const double* ky = PERMY.data();
   const double* kz = PERMZ.data();
   const double* kr = CKRWE.data();
-  const double* vr = VOLUR.data();
-  const int* iv = IVOL.data();
+  const double* vr = g.VOLUR.data();
+  const int* iv = g.IVOL.data();
   double* uu = UU.data();
   double* vv = VV.data();
   double* ww = WW.data();
@@ -42,9 +45,18 @@ void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArra
     const int layer = e / per_layer;  // 0-based ceil((e+1) / (3 NTRI)) - 1
     const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
     const std::size_t mat = static_cast<std::size_t>(nodes[4] - 1) * ldk + layer;
-    const double* b = bi + 4 * static_cast<std::size_t>(e);
-    const double* c = ci + 4 * static_cast<std::size_t>(e);
-    const double* d = di + 4 * static_cast<std::size_t>(e);
+    Basis bs;
+    const double *b, *c, *d;
+    if (kept) {
+      b = bi + 4 * static_cast<std::size_t>(e);
+      c = ci + 4 * static_cast<std::size_t>(e);
+      d = di + 4 * static_cast<std::size_t>(e);
+    } else {
+      basis6(m.TETRA, e + 1, m.X, m.Y, m.Z, bs);
+      b = bs.BI.data();
+      c = bs.CI.data();
+      d = bs.DI.data();
+    }
     double sb = 0.0, sc = 0.0, sd = 0.0;
     for (int k = 0; k < 4; ++k) {
       const double h = p[nodes[k] - 1];
@@ -52,10 +64,10 @@ void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArra
       sc += c[k] * h;
       sd += d[k] * h;
     }
-    const double g = -(iv[e] * vr[e] * kr[e]);
-    uu[e] = g * sb * kx[mat];
-    vv[e] = g * sc * ky[mat];
-    ww[e] = (g * sd - kr[e]) * kz[mat];
+    const double f = -(iv[e] * vr[e] * kr[e]);
+    uu[e] = f * sb * kx[mat];
+    vv[e] = f * sc * ky[mat];
+    ww[e] = (f * sd - kr[e]) * kz[mat];
   }
 }
 
@@ -115,26 +127,33 @@ void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray
   }
 }
 
-void wnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, int NTRI, const RArray1& P,
-            const RArray1& CKRW, const RArray2& PERMZ, const RArray2& DI, const RArray1& VOLUR,
-            const IArray1& IVOL, RArray1& WNOD, const NodeElements* ne) {
+void wnod3d(const Mesh& m, const Geometry& g, const RArray1& P, const RArray1& CKRW, const RArray2& PERMZ,
+            RArray1& WNOD, const NodeElements* ne) {
+  const int N = m.N, NT = m.NT;
   if (N <= 0) return;
-  const int per_layer = 3 * NTRI;
+  const IArray2& TETRA = m.TETRA;
+  const int per_layer = 3 * m.NTRI;
   const int ld5 = TETRA.size1();
   const int ldk = PERMZ.size1();
   const int* tet = TETRA.data();
   const double* p = P.data();
-  const double* di = DI.data();
+  const bool kept = g.DI.size2() == NT;  // else each element forms its own
+  const double* di = g.DI.data();
   const double* kz = PERMZ.data();
-  const double* vr = VOLUR.data();
-  const int* iv = IVOL.data();
-  const int* tp = TP.data();
+  const double* vr = g.VOLUR.data();
+  const int* iv = g.IVOL.data();
+  const int* tp = m.TP.data();
   double* wn = WNOD.data();
   // WW(e) of vel3d, with its CKRWE.
   auto ww = [&](int e) {
     const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
     const double kr = element_mean(TETRA, CKRW, e + 1);
+    double formed[4];
     const double* d = di + 4 * static_cast<std::size_t>(e);
+    if (!kept) {
+      basis_di(TETRA, e + 1, m.X, m.Y, m.Z, formed);
+      d = formed;
+    }
     double sd = 0.0;
     for (int k = 0; k < 4; ++k) sd += d[k] * p[nodes[k] - 1];
     const double g = -(iv[e] * vr[e] * kr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "mesh/mesh.hpp"
 #include "mesh/node_elements.hpp"
 
 namespace quelm {
@@ -25,10 +26,11 @@ void size_velocity(VelocityField& v, int N, int NT);
 // sum CI P, sum DI P), times the saturated conductivities PERMX, PERMY,
 // PERMZ of the element's material (layer ceil(e / (3 NTRI)), zone
 // TETRA(5, e)) and the element relative conductivity CKRWE; the gravity term
-// is the -CKRWE of the z component.  Writes UU, VV, WW(1..NT).
-void vel3d(int NT, const IArray2& TETRA, int NTRI, const RArray1& P, const RArray2& PERMX, const RArray2& PERMY,
-           const RArray2& PERMZ, RArray1& UU, RArray1& VV, RArray1& WW, const RArray2& BI, const RArray2& CI,
-           const RArray2& DI, const RArray1& CKRWE, const RArray1& VOLUR, const IArray1& IVOL);
+// is the -CKRWE of the z component.  Writes UU, VV, WW(1..NT).  The basis
+// coefficients are g's when it keeps them, else each element's formed from
+// its nodes (basis6, the same values).
+void vel3d(const Mesh& m, const Geometry& g, const RArray1& P, const RArray2& PERMX, const RArray2& PERMY,
+           const RArray2& PERMZ, RArray1& UU, RArray1& VV, RArray1& WW, const RArray1& CKRWE);
 
 // Nodal fluxes: UNOD, VNOD, WNOD(1..N) := the arithmetic mean of UU, VV, WW
 // over the TP(n) tetrahedra at node n.  A node no tetrahedron references
@@ -41,8 +43,9 @@ void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray
 // WNOD(1..N) gets the values vel3d then vnod3d give it (the same sums in the
 // same order, to the last bit), with CKRWE the element mean of the nodal CKRW
 // as nodelt forms it, and no element array.  UNOD and VNOD are not touched.
-void wnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, int NTRI, const RArray1& P,
-            const RArray1& CKRW, const RArray2& PERMZ, const RArray2& DI, const RArray1& VOLUR,
-            const IArray1& IVOL, RArray1& WNOD, const NodeElements* ne = nullptr);
+// DI is g's when it keeps it, else each element's formed from its nodes
+// (basis_di, the same values).
+void wnod3d(const Mesh& m, const Geometry& g, const RArray1& P, const RArray1& CKRW, const RArray2& PERMZ,
+            RArray1& WNOD, const NodeElements* ne = nullptr);
 
 }  // namespace quelm

@@ -62,6 +62,14 @@ namespace {
 // from phi_i = 1/4 at the centroid: AI(i) = V/4 - (BI xc + CI yc + DI zc),
 // the same value without the cancellation of the triple products of
 // absolute coordinates.
+// DI(i + 1): the cofactor of the z column.
+inline double cofactor_z(const double (&x)[4], const double (&y)[4], int i) {
+  constexpr int other[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+  const int a = other[i][0], o = other[i][1], c = other[i][2];
+  const double s = (i % 2 == 0) ? 1.0 : -1.0;
+  return -s * det1uv(x[a], y[a], x[o], y[o], x[c], y[c]) / 6.0;
+}
+
 inline void cofactors(const double (&x)[4], const double (&y)[4], const double (&z)[4], double v, Basis& b) {
   const double xc = 0.25 * (x[0] + x[1] + x[2] + x[3]);
   const double yc = 0.25 * (y[0] + y[1] + y[2] + y[3]);
@@ -74,7 +82,7 @@ inline void cofactors(const double (&x)[4], const double (&y)[4], const double (
     const double s = (i % 2 == 0) ? 1.0 : -1.0;
     b.BI[i] = -s * det1uv(y[a], z[a], y[o], z[o], y[c], z[c]) / 6.0;
     b.CI[i] = s * det1uv(x[a], z[a], x[o], z[o], x[c], z[c]) / 6.0;
-    b.DI[i] = -s * det1uv(x[a], y[a], x[o], y[o], x[c], y[c]) / 6.0;
+    b.DI[i] = cofactor_z(x, y, i);
     b.AI[i] = 0.25 * v - (b.BI[i] * xc + b.CI[i] * yc + b.DI[i] * zc);
   }
 }
@@ -110,6 +118,12 @@ void basis6(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, con
   cofactors(x, y, z, signed_volume(x, y, z), b);
 }
 
+void basis_di(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, const RArray1& Z, double (&di)[4]) {
+  double x[4], y[4], z[4];
+  gather(TETRA, e, X, Y, Z, x, y, z);
+  for (int i = 0; i < 4; ++i) di[i] = cofactor_z(x, y, i);
+}
+
 void volbas(Channels& io, const Mesh& m, Geometry& g) {
   size_to(g.VOLNOD, m.N);
   size_to(g.VOLU, m.NT);
@@ -141,16 +155,6 @@ void volbas(Channels& io, const Mesh& m, Geometry& g) {
       g.VOLNOD(m.TETRA(i, e)) += 0.25 * av;
     }
   }
-}
-
-void basis_ai(const Mesh& m, const Geometry& g, int e, double (&ai)[4]) {
-  double x[4], y[4], z[4];
-  gather(m.TETRA, e, m.X, m.Y, m.Z, x, y, z);
-  const double xc = 0.25 * (x[0] + x[1] + x[2] + x[3]);
-  const double yc = 0.25 * (y[0] + y[1] + y[2] + y[3]);
-  const double zc = 0.25 * (z[0] + z[1] + z[2] + z[3]);
-  const double v = g.IVOL(e) * g.VOLU(e);  // the signed volume, exactly
-  for (int i = 1; i <= 4; ++i) ai[i - 1] = 0.25 * v - (g.BI(i, e) * xc + g.CI(i, e) * yc + g.DI(i, e) * zc);
 }
 
 }  // namespace quelm

@@ -33,18 +33,16 @@ struct Basis {
   std::array<double, 4> AI{}, BI{}, CI{}, DI{};
 };
 void basis6(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, const RArray1& Z, Basis& b);
+// DI(1..4) of tetrahedron e alone, the values basis6 gives.
+void basis_di(const IArray2& TETRA, int e, const RArray1& X, const RArray1& Y, const RArray1& Z, double (&di)[4]);
 
 // For every tetrahedron: IVOL (sign of V), VOLU = |V|, VOLUR = 1/|V|, the
 // basis coefficients BI..DI(1..4, e), and VOLNOD(1..N) := a quarter of |V| of
 // every tetrahedron at the node, summed.  An exactly zero volume stops the run.
 // AI is not kept (g.AI stays empty): only the location of points in the mesh
-// reads it, through basis_ai, and on a large mesh it would be a quarter of
-// the geometry's memory.
+// reads it, through basis6, and on a large mesh it would be a quarter of
+// the geometry's memory.  basis6 gives every coefficient volbas keeps, to
+// the last bit, so a run that reads them seldom may drop BI..DI.
 void volbas(Channels& io, const Mesh& m, Geometry& g);
-
-// AI(1..4) of tetrahedron e from the kept geometry: the value basis6 gives,
-// to the last bit (V/4 minus the other cofactors at the centroid of the
-// nodes in their stored order).
-void basis_ai(const Mesh& m, const Geometry& g, int e, double (&ai)[4]);
 
 }  // namespace quelm

@@ -37,7 +37,7 @@ struct Geometry {
   RArray1 AREA;   // surface triangle areas 1..NTRI
   RArray1 VOLU, VOLUR;  // 1..NT
   IArray1 IVOL;   // orientation sign 1..NT
-  RArray2 AI, BI, CI, DI;  // (4, NT); AI left empty, see basis_ai (mesh/geometry.hpp)
+  RArray2 AI, BI, CI, DI;  // (4, NT); AI left empty, BI..DI kept only where read often (basis6, mesh/geometry.hpp)
   RArray1 VOLNOD;  // 1..N
   RArray1 ARENOD;  // 1..NNOD
 };

@@ -135,8 +135,10 @@ TEST(NewtonJacobian, SaturatedLimitIsThePicardMatrix) {
          p.mat.SNODI, p.mat.PNODI, p.soil, p.VG, p.sc, p.mat.PEL);
   const bool lumped = lumped_mass(p.sys.LMASS);
   for (RArray1* a : {&p.sys.COEF1, &p.sys.COEF2, &p.sys.COEF4, &p.sys.MED, &p.sys.MPD}) a->fill(0.0);
-  asspic(p.m, p.g, p.pat, p.soil, p.sc, p.mat.PEL, p.sys.LMASS, p.sys.COEF1, p.sys.COEF2, p.sys.COEF4, p.sys.MED,
-         p.sys.MPD);
+  element_stiffness(p.m, p.g, p.soil, p.sys.STIFE);
+  RArray1 grav(p.N());
+  asspic(p.m, p.g, p.pat, p.sys.STIFE, p.sc, p.mat.PEL, p.sys.LMASS, p.sys.COEF1, p.sys.COEF2, p.sys.COEF4, p.sys.MED,
+         p.sys.MPD, grav);
   cfmatp(p.N(), p.pat.NTERM, p.p.TETAF, DT, p.pat.TOPOL, lumped, p.sc.ET2, p.sys.COEF2, p.sys.MED, p.sys.MPD,
          p.sys.COEF5, p.sys.COEF1);
   const auto A = dense(p.pat, p.N(), p.sys.COEF1);

@@ -80,8 +80,10 @@ TEST(PicardAssembly, ElementMatricesOfOneTetrahedronAreTheAnalyticOnes) {
     SCOPED_TRACE("LUMP " + std::to_string(lump));
     RArray2 LMASS;
     locmas(lump, LMASS);
-    RArray1 c1(t.pat.NTERM), c2(t.pat.NTERM), c4(t.pat.NTERM), med(4), mpd(4);
-    asspic(t.m, t.g, t.pat, soil, sc, PEL, LMASS, c1, c2, c4, med, mpd);
+    RArray1 c1(t.pat.NTERM), c2(t.pat.NTERM), c4(t.pat.NTERM), med(4), mpd(4), grav(4);
+    RArray2 stife;
+    element_stiffness(t.m, t.g, soil, stife);
+    asspic(t.m, t.g, t.pat, stife, sc, PEL, LMASS, c1, c2, c4, med, mpd, grav);
     const bool lumped = lumped_mass(LMASS);
     EXPECT_EQ(lumped, lump != 0);
     const auto K = test::dense(t.pat, 4, c1), Me = test::dense_storage(t.pat, 4, lumped, c2, med),
@@ -131,8 +133,9 @@ TEST(PicardAssembly, StiffnessPassesThePatchTestAndMassesDistributePoreVolume) {
     }
     init0r(N, c.sys.MED);
     init0r(N, c.sys.MPD);
-    asspic(c.m, c.g, c.pat, c.soil, c.sc, c.mat.PEL, c.sys.LMASS, c.sys.COEF1, c.sys.COEF2, c.sys.COEF4, c.sys.MED,
-           c.sys.MPD);
+    RArray1 grav(N);
+    asspic(c.m, c.g, c.pat, c.sys.STIFE, c.sc, c.mat.PEL, c.sys.LMASS, c.sys.COEF1, c.sys.COEF2, c.sys.COEF4,
+           c.sys.MED, c.sys.MPD, grav);
     const auto K = test::dense(c.pat, N, c.sys.COEF1),
                Me = test::dense_storage(c.pat, N, lumped, c.sys.COEF2, c.sys.MED),
                Mp = test::dense_storage(c.pat, N, lumped, c.sys.COEF4, c.sys.MPD);

@@ -2,7 +2,9 @@
 // the storage kept per node when lumped, the stiffness scattered through the
 // element positions) against a plain reference: every element's full 4 x 4
 // matrices from the basis coefficients and LMASS, summed into dense
-// matrices, then A and the residual formed from their definitions.  The mesh
+// matrices, then A and the residual formed from their definitions; and the
+// gravity the assembly forms from the stored stiffness against its closed
+// form Kz Kr DI IVOL, also at elevations far above the datum.  The mesh
 // is irregular (every node moved off the grid), the conductivities
 // anisotropic and different in each layer and material, the characteristics
 // different in every element and node.
@@ -40,16 +42,18 @@ TEST(PicardAssembly, EqualsADenseReferenceOnAnIrregularMeshWithSeveralMaterials)
   struct Case {
     int lump;
     double tetaf;
+    double elevation;  // added to every node
   };
-  for (const Case cs : {Case{0, 1.0}, Case{1, 1.0}, Case{0, 0.6}, Case{1, 0.6}}) {
-    SCOPED_TRACE("LUMP " + std::to_string(cs.lump) + ", TETAF " + std::to_string(cs.tetaf));
+  for (const Case cs : {Case{0, 1.0, 0.0}, Case{1, 1.0, 0.0}, Case{0, 0.6, 0.0}, Case{1, 0.6, 2500.0}}) {
+    SCOPED_TRACE("LUMP " + std::to_string(cs.lump) + ", TETAF " + std::to_string(cs.tetaf) + ", elevation " +
+                 std::to_string(cs.elevation));
     FlowCase c(L, cs.lump);
     const int N = c.N(), NT = c.m.NT;
     // Irregular: every node moved by up to a fifth of the spacing.
     for (int i = 1; i <= N; ++i) {
       c.m.X(i) += 0.2 * L.dx * (spread(i, 1) - 0.5);
       c.m.Y(i) += 0.2 * L.dy * (spread(i, 2) - 0.5);
-      c.m.Z(i) += 0.05 * (spread(i, 3) - 0.5);
+      c.m.Z(i) += 0.05 * (spread(i, 3) - 0.5) + cs.elevation;
     }
     volbas(c.io, c.m, c.g);
     // Materials and anisotropic conductivities per (layer, material).
@@ -85,7 +89,9 @@ TEST(PicardAssembly, EqualsADenseReferenceOnAnIrregularMeshWithSeveralMaterials)
     for (RArray1* a : {&s.COEF1, &s.MED, &s.MPD}) a->fill(0.0);
     if (!lumped)
       for (RArray1* a : {&s.COEF2, &s.COEF4}) a->fill(0.0);
-    asspic(c.m, c.g, c.pat, c.soil, c.sc, c.mat.PEL, s.LMASS, s.COEF1, s.COEF2, s.COEF4, s.MED, s.MPD);
+    element_stiffness(c.m, c.g, c.soil, s.STIFE);
+    RArray1 grav(N);
+    asspic(c.m, c.g, c.pat, s.STIFE, c.sc, c.mat.PEL, s.LMASS, s.COEF1, s.COEF2, s.COEF4, s.MED, s.MPD, grav);
     const Dense K = test::dense(c.pat, N, s.COEF1);
     rhspic(N, DT, c.pat, lumped, s.COEF1, s.COEF2, s.COEF4, s.MED, s.MPD, c.h, c.sc, s.TNOTI);
     cfmatp(N, c.pat.NTERM, cs.tetaf, DT, c.pat.TOPOL, lumped, c.sc.ET2, s.COEF2, s.MED, s.MPD, s.COEF5, s.COEF1);
@@ -93,10 +99,13 @@ TEST(PicardAssembly, EqualsADenseReferenceOnAnIrregularMeshWithSeveralMaterials)
 
     // The reference, element by element over all sixteen local pairs.
     Dense Kr = zeros(N), Me = zeros(N), Mp = zeros(N);
+    std::vector<double> gref(static_cast<std::size_t>(N));
     const int per_layer = 3 * c.m.NTRI;
     for (int e = 1; e <= NT; ++e) {
       const int layer = (e - 1) / per_layer + 1, zone = c.m.TETRA(5, e);
       const double kx = c.soil.PERMX(layer, zone), ky = c.soil.PERMY(layer, zone), kz = c.soil.PERMZ(layer, zone);
+      for (int j = 1; j <= 4; ++j)
+        gref[static_cast<std::size_t>(c.m.TETRA(j, e) - 1)] += kz * c.sc.CKRWE(e) * c.g.DI(j, e) * c.g.IVOL(e);
       for (int j = 1; j <= 4; ++j)
         for (int k = 1; k <= 4; ++k) {
           const auto a = static_cast<std::size_t>(c.m.TETRA(j, e) - 1), b = static_cast<std::size_t>(c.m.TETRA(k, e) - 1);
@@ -123,8 +132,12 @@ TEST(PicardAssembly, EqualsADenseReferenceOnAnIrregularMeshWithSeveralMaterials)
       rhs[u] = -r;
       rmax = std::max(rmax, std::fabs(r));
     }
+    double gmax = 0.0;
+    for (const double v : gref) gmax = std::max(gmax, std::fabs(v));
+    ASSERT_GT(gmax, 0.0);
     for (int i = 0; i < N; ++i) {
       const auto u = static_cast<std::size_t>(i);
+      EXPECT_NEAR(grav(i + 1), gref[u], 1e-14 * gmax) << "row " << i + 1;
       EXPECT_NEAR(s.TNOTI(i + 1), rhs[u], 1e-14 * rmax) << "row " << i + 1;
       EXPECT_NEAR(s.MPD(i + 1), Mp[u][u], 1e-15) << "row " << i + 1;
       for (int j = 0; j < N; ++j) {

@@ -16,6 +16,7 @@
 #include "flow/iteration_phases.hpp"
 #include "flow/lower_rows.hpp"
 #include "flow/velocity.hpp"
+#include "mesh/geometry.hpp"
 #include "mesh/lower_index.hpp"
 #include "mesh/mesh3d.hpp"
 #include "solvers/symslv.hpp"
@@ -94,8 +95,12 @@ TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLast
   init0r(c.N(), s2.MED);
   init0r(c.N(), s1.MPD);
   init0r(c.N(), s2.MPD);
-  asspic(c.m, c.g, c.pat, c.soil, c.sc, c.mat.PEL, c.sys.LMASS, s1.COEF1, s1.COEF2, s1.COEF4, s1.MED, s1.MPD);
-  asspic(serial, c.g, c.pat, c.soil, c.sc, c.mat.PEL, c.sys.LMASS, s2.COEF1, s2.COEF2, s2.COEF4, s2.MED, s2.MPD);
+  init0r(c.N(), s1.XT5);
+  init0r(c.N(), s2.XT5);
+  asspic(c.m, c.g, c.pat, c.sys.STIFE, c.sc, c.mat.PEL, c.sys.LMASS, s1.COEF1, s1.COEF2, s1.COEF4, s1.MED, s1.MPD,
+         s1.XT5);
+  asspic(serial, c.g, c.pat, c.sys.STIFE, c.sc, c.mat.PEL, c.sys.LMASS, s2.COEF1, s2.COEF2, s2.COEF4, s2.MED, s2.MPD,
+         s2.XT5);
   scale = diff = 0.0;
   for (int p = 1; p <= c.pat.NTERM; ++p) {
     scale = std::max(scale, std::abs(s2.COEF1(p)));
@@ -104,16 +109,37 @@ TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLast
   EXPECT_GT(scale, 0.0);
   EXPECT_LE(diff, 1e-14 * scale);
   for (int i = 1; i <= c.N(); ++i) EXPECT_NEAR(s1.MPD(i), s2.MPD(i), 1e-15 * std::abs(s2.MPD(i))) << i;
+  scale = diff = 0.0;
+  for (int i = 1; i <= c.N(); ++i) {
+    scale = std::max(scale, std::abs(s2.XT5(i)));
+    diff = std::max(diff, std::abs(s1.XT5(i) - s2.XT5(i)));
+  }
+  EXPECT_GT(scale, 0.0);
+  EXPECT_LE(diff, 1e-14 * scale);
 
   VelocityField v1, v2;
   size_velocity(v1, c.N(), c.m.NT);
   size_velocity(v2, c.N(), c.m.NT);
-  vel3d(c.m.NT, c.m.TETRA, c.m.NTRI, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v1.UU, v1.VV, v1.WW, c.g.BI,
-        c.g.CI, c.g.DI, c.sc.CKRWE, c.g.VOLUR, c.g.IVOL);
+  vel3d(c.m, c.g, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v1.UU, v1.VV, v1.WW, c.sc.CKRWE);
   set_thread_count(1);
-  vel3d(c.m.NT, c.m.TETRA, c.m.NTRI, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v2.UU, v2.VV, v2.WW, c.g.BI,
-        c.g.CI, c.g.DI, c.sc.CKRWE, c.g.VOLUR, c.g.IVOL);
+  vel3d(c.m, c.g, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v2.UU, v2.VV, v2.WW, c.sc.CKRWE);
   EXPECT_TRUE(same_bits(v1.WW, v2.WW, c.m.NT));
+  {
+    // Without the kept basis coefficients each element forms its own: the
+    // same bits (the geometry of the warped surface, as the run keeps it).
+    Geometry kept;
+    volbas(c.io, c.m, kept);
+    Geometry formed = kept;
+    formed.BI = formed.CI = formed.DI = RArray2();
+    VelocityField v3, v4;
+    size_velocity(v3, c.N(), c.m.NT);
+    size_velocity(v4, c.N(), c.m.NT);
+    vel3d(c.m, kept, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v4.UU, v4.VV, v4.WW, c.sc.CKRWE);
+    vel3d(c.m, formed, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v3.UU, v3.VV, v3.WW, c.sc.CKRWE);
+    EXPECT_TRUE(same_bits(v3.UU, v4.UU, c.m.NT));
+    EXPECT_TRUE(same_bits(v3.VV, v4.VV, c.m.NT));
+    EXPECT_TRUE(same_bits(v3.WW, v4.WW, c.m.NT));
+  }
   set_thread_count(3);
   vnod3d(c.N(), c.m.NT, c.m.TP, c.m.TETRA, v1.UU, v1.VV, v1.WW, v1.UNOD, v1.VNOD, v1.WNOD, &c.m.node_elements);
   vnod3d(c.N(), c.m.NT, c.m.TP, c.m.TETRA, v1.UU, v1.VV, v1.WW, v2.UNOD, v2.VNOD, v2.WNOD);
@@ -124,31 +150,35 @@ TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLast
 
 // A run that keeps no element velocities forms the nodal vertical flux for
 // the recharge alone: on one thread (element loop) and on three (each node
-// gathering its elements) it is the WNOD of the element velocities of the
-// program's other runs (element conductivities the means of the nodal ones),
-// to the last bit.
+// gathering its elements), with the kept basis coefficients or each
+// element's formed from its nodes, it is the WNOD of the element velocities
+// of the program's other runs (element conductivities the means of the nodal
+// ones), to the last bit.
 TEST_F(Threads, NodalVerticalFluxAloneIsThatOfTheElementVelocitiesToTheBit) {
   FlowCase c(big_layering());
   set_up(c);
   c.picard_once(10.0);
+  Geometry kept;  // of the warped surface
+  volbas(c.io, c.m, kept);
+  Geometry formed = kept;
+  formed.BI = formed.CI = formed.DI = RArray2();
   RArray1 kre(c.m.NT);
   nodelt(c.m.NT, c.m.TETRA, c.sc.CKRW, kre);
   VelocityField v;
   size_velocity(v, c.N(), c.m.NT);
-  vel3d(c.m.NT, c.m.TETRA, c.m.NTRI, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v.UU, v.VV, v.WW, c.g.BI,
-        c.g.CI, c.g.DI, kre, c.g.VOLUR, c.g.IVOL);
+  vel3d(c.m, kept, c.h.PNEW, c.soil.PERMX, c.soil.PERMY, c.soil.PERMZ, v.UU, v.VV, v.WW, kre);
   vnod3d(c.N(), c.m.NT, c.m.TP, c.m.TETRA, v.UU, v.VV, v.WW, v.UNOD, v.VNOD, v.WNOD);
   double largest = 0.0;
   for (int i = 1; i <= c.N(); ++i) largest = std::max(largest, std::abs(v.WNOD(i)));
   ASSERT_GT(largest, 0.0);
-  for (int threads : {1, 3}) {
-    set_thread_count(threads);
-    RArray1 w(c.N());
-    w.fill(7.0);  // every value is written
-    wnod3d(c.N(), c.m.NT, c.m.TP, c.m.TETRA, c.m.NTRI, c.h.PNEW, c.sc.CKRW, c.soil.PERMZ, c.g.DI, c.g.VOLUR, c.g.IVOL,
-           w, &c.m.node_elements);
-    EXPECT_TRUE(same_bits(w, v.WNOD, c.N())) << threads << " threads";
-  }
+  for (const Geometry* g : {&kept, &formed})
+    for (int threads : {1, 3}) {
+      set_thread_count(threads);
+      RArray1 w(c.N());
+      w.fill(7.0);  // every value is written
+      wnod3d(c.m, *g, c.h.PNEW, c.sc.CKRW, c.soil.PERMZ, w, &c.m.node_elements);
+      EXPECT_TRUE(same_bits(w, v.WNOD, c.N())) << threads << " threads, " << (g == &kept ? "kept" : "formed");
+    }
 }
 
 TEST_F(Threads, RowGatheredProductsAndSolvesAreTheSerialOnesToTheBit) {

@@ -74,7 +74,7 @@ TEST(Velocity, LinearHeadFieldGivesTheExactDarcyFluxInEveryElement) {
         hmax = std::max(hmax, std::abs(P(i)));
       }
       RArray1 UU(m.NT, 9.0), VV(m.NT, 9.0), WW(m.NT, 9.0);
-      vel3d(m.NT, m.TETRA, m.NTRI, P, KX, KY, KZ, UU, VV, WW, g.BI, g.CI, g.DI, kr, g.VOLUR, g.IVOL);
+      vel3d(m, g, P, KX, KY, KZ, UU, VV, WW, kr);
       for (int e = 1; e <= m.NT; ++e) {
         const int layer = (e - 1) / (3 * m.NTRI) + 1, zone = m.TETRA(5, e);
         const double qx = -KX(layer, zone) * kr(e) * c.a;

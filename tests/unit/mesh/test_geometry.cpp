@@ -36,8 +36,9 @@ Mesh one_tetrahedron(const std::array<std::array<double, 3>, 4>& p) {
 
 double phi(const Mesh& m, const Geometry& g, int i, double x, double y, double z) {
   const double v = g.IVOL(1) * g.VOLU(1);
-  double ai[4];
-  basis_ai(m, g, 1, ai);
+  Basis b;
+  basis6(m.TETRA, 1, m.X, m.Y, m.Z, b);
+  const double* ai = b.AI.data();
   return (ai[i - 1] + g.BI(i, 1) * x + g.CI(i, 1) * y + g.DI(i, 1) * z) / v;
 }
 
@@ -60,8 +61,9 @@ TEST(Geometry, UnitTetrahedronInEitherOrientation) {
     for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(g.VOLNOD(i), 1.0 / 24.0);
     // phi_1 = 1 - x - y - z whatever the orientation
     const double v = c.ivol / 6.0;
-    double ai[4];
-    basis_ai(m, g, 1, ai);
+    Basis b;
+    basis6(m.TETRA, 1, m.X, m.Y, m.Z, b);
+    const double* ai = b.AI.data();
     EXPECT_DOUBLE_EQ(ai[0] / v, 1.0);
     EXPECT_DOUBLE_EQ(g.BI(1, 1) / v, -1.0);
     EXPECT_DOUBLE_EQ(g.CI(1, 1) / v, -1.0);

@@ -71,7 +71,7 @@ TEST(Recharge, SteadyDrainageRechargesAtTheDarcyFluxTimesTheArea) {
   for (int i = 1; i <= m.N; ++i) P(i) = alpha * (zwt - m.Z(i));
   VelocityField v;
   size_velocity(v, m.N, m.NT);
-  vel3d(m.NT, m.TETRA, m.NTRI, P, KS, KS, KS, v.UU, v.VV, v.WW, g.BI, g.CI, g.DI, kr, g.VOLUR, g.IVOL);
+  vel3d(m, g, P, KS, KS, KS, v.UU, v.VV, v.WW, kr);
   vnod3d(m.N, m.NT, m.TP, m.TETRA, v.UU, v.VV, v.WW, v.UNOD, v.VNOD, v.WNOD);
   RArray1 REC(m.NNOD);
   mb_hgraph mb;
