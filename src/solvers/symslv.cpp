@@ -13,7 +13,8 @@
 //   4. p = z + beta p, with r.p accumulated for the next alpha and z cleared
 //      for the next forward solve.
 // The convergence test needs only r, so an iteration that stops skips passes
-// 3 and 4: their results would not be used.
+// 3 and 4: their results would not be used.  The sweeps over the rows ask
+// for the matrix (or factor) entries well ahead of their use (AHEAD below).
 //
 // Scratch SCR (5 N values): block 1 z (at the end the true residual with the
 // prescribed rows zeroed), block 2 the reciprocal diagonal of the factor,
@@ -81,11 +82,35 @@ void require(bool ok, const char* what) {
   if (!ok) fatal_error(std::string("symmetric solver: ") + what);
 }
 
+// The sweeps over the rows ask for the stored values and columns AHEAD
+// entries before they reach them (about 4 KiB of values).  Each row also
+// gathers or scatters its neighbours, and with that the processor's own
+// prefetching of these two long streams falls behind: asking ahead makes
+// the sweeps of one iteration about a quarter faster at 800,000 nodes
+// (bench_symslv).  The requests compute nothing: the numbers are the same.
+constexpr int AHEAD = 512;
+
+// Sweeps by ascending rows: entry k is reached, ask for k + AHEAD (never past
+// the last entry `last`).  Values are 8 bytes and columns 4, so the columns
+// are asked for twice as many entries ahead, the same distance in bytes.
+inline void ahead_up(const double* v, const int* c, int k, int last) {
+  __builtin_prefetch(v + std::min(k + AHEAD, last));
+  __builtin_prefetch(c + std::min(k + 2 * AHEAD, last));
+}
+
+// Sweeps by descending rows.
+inline void ahead_down(const double* v, const int* c, int k) {
+  __builtin_prefetch(v + std::max(k - AHEAD, 0));
+  __builtin_prefetch(c + std::max(k - 2 * AHEAD, 0));
+}
+
 // y -= A v (y holds b on entry for r = b - A v).
 void sub_matvec(double* __restrict y, const double* __restrict v, int n, const int* __restrict topol,
                 const int* __restrict ja, const double* __restrict a) {
+  const int last = topol[n] - 2;
   for (int i = 0; i < n; ++i) {
     const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+    ahead_up(a, ja, beg, last);
     const double vi = v[i];
     double s = a[beg] * vi;
     for (int k = beg + 1; k < end; ++k) {
@@ -158,8 +183,10 @@ void backward(double* __restrict y, int n, const int* __restrict topol, const in
 double pass_matvec(double* __restrict q, const double* __restrict p, int n, const int* __restrict topol,
                    const int* __restrict ja, const double* __restrict a) {
   OrderedSum pq(n);
+  const int last = topol[n] - 2;
   for (int i = 0; i < n; ++i) {
     const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+    ahead_up(a, ja, beg, last);
     const double pi = p[i];
     double s = a[beg] * pi;
     for (int k = beg + 1; k < end; ++k) {
@@ -199,8 +226,10 @@ inline bool counted(double w) { return !std::signbit(w) || std::isnan(w); }
 void forward_w(double* __restrict y, const double* __restrict v, const double* __restrict w, int n,
                const int* __restrict topol, const int* __restrict ja, const double* __restrict u) {
   double carry = 0.0;  // contribution of row i-1 to row i
+  const int last = topol[n] - 2;
   for (int i = 0; i < n; ++i) {
     const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+    ahead_up(u, ja, beg, last);
     const double yi = (v[i] - y[i] - carry) * magnitude(w[i]);
     y[i] = yi;
     int k = beg + 1;
@@ -218,6 +247,7 @@ double backward_w(double* __restrict y, double* __restrict q, const double* __re
   double ynext = 0.0;  // y(i+1), just computed
   for (int i = n - 1; i >= 0; --i) {
     const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+    ahead_down(u, ja, beg);
     int k = beg + 1;
     double unear = 0.0;
     if (k < end && ja[k] == i + 2) unear = u[k++];
@@ -241,8 +271,10 @@ double pass_forward(double* __restrict z, double* __restrict r, double* __restri
                     const int* __restrict topol, const int* __restrict ja, const double* __restrict u) {
   double rho2 = 0.0;
   double carry = 0.0;
+  const int last = topol[n] - 2;
   for (int i = 0; i < n; ++i) {
     const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+    ahead_up(u, ja, beg, last);
     const double ri = r[i] - alpha * q[i];
     r[i] = ri;
     x[i] += alpha * p[i];
