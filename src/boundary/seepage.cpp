@@ -41,8 +41,21 @@ void echo_both(Channels& io, const SeepageBlock& b) {
   echo(io, ch::listing, b);
 }
 
+// The per-node arrays (IFSF, the states and fluxes of the last accepted
+// level, the work space of the change of definitions) are sized for the N
+// nodes once a block read lists a face node, and are empty in a run without
+// faces.
+void fit_nodes(Seepage& sf, int N) {
+  if (sf.IFSF.size() >= N) return;
+  for (IArray1* a : {&sf.IFSF, &sf.PUNTDIRSF_NODE, &sf.SFFLAG_NODE_TIMEP, &sf.work_on, &sf.work_flag,
+                     &sf.work_flagp, &sf.work_flagt})
+    a->grow(N);
+  for (RArray1* a : {&sf.SFQP_NODE, &sf.work_q, &sf.work_qp}) a->grow(N);
+}
+
 // One block after its time: NSF, then per face its count and its nodes, with
 // the capacity, node-number, repeated-node and elevation checks.  Marks IFSF.
+// The block's node list holds the nodes of its faces (it grows as they are read).
 void read_block_body(Channels& io, FreeReader& rd, const Mesh& m, Seepage& sf, SeepageBlock& b) {
   int nsf = 0;
   rd.read("the number of seepage faces NSF", nsf);
@@ -64,6 +77,7 @@ void read_block_body(Channels& io, FreeReader& rd, const Mesh& m, Seepage& sf, S
                   " nodes, more than the " + std::to_string(m.N) +
                   " nodes of the mesh: a node would be on a face twice");
     b.NSFNUM(f) = n;
+    b.NODES.grow(used + n);
     if (n > 0) rd.read("the nodes of a seepage face", std::span<int>(b.NODES.data() + used, static_cast<std::size_t>(n)));
     for (int k = 1; k <= n; ++k) {
       const int i = b.NODES(used + k);
@@ -73,6 +87,7 @@ void read_block_body(Channels& io, FreeReader& rd, const Mesh& m, Seepage& sf, S
     }
     used += n;
   }
+  if (used > 0) fit_nodes(sf, m.N);
   // A node on two faces, or twice on one, would be held twice and its
   // outflow counted twice.
   for (int k = 1; k <= used; ++k) {
@@ -162,6 +177,7 @@ void copy_block(const SeepageBlock& from, SeepageBlock& to) {
     to.NSFNUM(f) = from.NSFNUM(f);
     used += from.NSFNUM(f);
   }
+  to.NODES.grow(used);
   for (int k = 1; k <= used; ++k) to.NODES(k) = from.NODES(k);
 }
 
@@ -213,26 +229,14 @@ void take(Seepage& sf, const SeepageBlock& b) {
 
 }  // namespace
 
-int seepage_row_capacity(int N) {
-  const long long rows = static_cast<long long>(cap::MAXSF) * cap::MAXNSF;
-  return static_cast<int>(std::min<long long>(rows, N));
-}
-
 void sfvone(Channels& io, int IPRT1, const Mesh& m, Seepage& sf) {
-  const int N = m.N;
   const int nface = cap::MAXSF;
-  sf.IFSF.resize(N, 0);
-  sf.PUNTDIRSF_NODE.resize(N, 0);
-  sf.SFFLAG_NODE_TIMEP.resize(N, 0);
-  sf.SFQP_NODE.resize(N, 0.0);
-  sf.work_on.resize(N, 0);
-  sf.work_flag.resize(N, 0);
-  sf.work_flagp.resize(N, 0);
-  sf.work_flagt.resize(N, 0);
-  sf.work_q.resize(N, 0.0);
-  sf.work_qp.resize(N, 0.0);
+  // Sized by the blocks as they are read (fit_nodes, fit_faces).
+  for (IArray1* a : {&sf.IFSF, &sf.PUNTDIRSF_NODE, &sf.SFFLAG_NODE_TIMEP, &sf.work_on, &sf.work_flag,
+                     &sf.work_flagp, &sf.work_flagt})
+    a->resize(0);
+  for (RArray1* a : {&sf.SFQP_NODE, &sf.work_q, &sf.work_qp}) a->resize(0);
   sf.NSFNUM.resize(nface, 0);
-  // Sized by the blocks as they are read (fit_faces).
   sf.SFNOD.resize(0, 0);
   sf.SFFLAG.resize(0, 0);
   sf.SFFLAGP.resize(0, 0);
@@ -241,7 +245,7 @@ void sfvone(Channels& io, int IPRT1, const Mesh& m, Seepage& sf) {
   sf.SFQP.resize(0, 0);
   for (SeepageBlock& b : sf.store) {
     b.NSFNUM.resize(nface, 0);
-    b.NODES.resize(N, 0);
+    b.NODES.resize(0);
     clear_block(b, -RMAX);
   }
   sf.NSF = 0;

@@ -39,7 +39,7 @@ struct SeepageBlock {
   double T = 0.0;      // block time
   int NSF = 0;         // faces
   IArray1 NSFNUM;      // nodes on each face 1..NSF
-  IArray1 NODES;       // the node lists of the faces one after another
+  IArray1 NODES;       // the node lists of the faces one after another (as long as they are)
 };
 
 struct Seepage {
@@ -57,8 +57,10 @@ struct Seepage {
   RArray2 SFQ;           // back-calculated flux of the new time level
   RArray2 SFQP;          // the same at the previous time level
 
-  IArray1 IFSF;            // per node 1..N: 1 on any face of any block read
-  IArray1 PUNTDIRSF_NODE;  // per node 1..N: 1 while the node is held at zero head
+  // Per node 1..N, sized once a block read lists a face node (empty in a
+  // run without faces).
+  IArray1 IFSF;            // 1 on any face of any block read
+  IArray1 PUNTDIRSF_NODE;  // 1 while the node is held at zero head
 
   // Store of blocks: previous, current, next (read ahead).
   std::array<SeepageBlock, 3> store;
@@ -70,8 +72,8 @@ struct Seepage {
   bool convergence_check = false;  // NSF > 0 and ISFCVG = 1: a step waits for the faces to settle
   double TIME = 0.0;  // end of the step being solved, for the seepage-face log (set by the driver)
 
-  // Per node 1..N: state and flux of the last accepted time level, and work
-  // space of the change of definitions.
+  // Per node 1..N (sized as IFSF): state and flux of the last accepted time
+  // level, and work space of the change of definitions.
   IArray1 SFFLAG_NODE_TIMEP;
   RArray1 SFQP_NODE;
   IArray1 work_on;  // 1 at the nodes of the outgoing definitions
@@ -82,15 +84,13 @@ struct Seepage {
 
 inline constexpr int SF_PREV = 0, SF_CUR = 1, SF_NEXT = 2;
 
-// Largest number of rows the faces can hold at zero head in one system.
-int seepage_row_capacity(int N);
-
-// Start-up: sizes the store and the per-node arrays for the N nodes of the
-// mesh, reads the first block and echoes it with IPRT1 = 2 (to standard
-// output and the run listing).  A first block later than the start of the run
-// (time 0) defines no faces until the driver takes it as the next block;
-// otherwise it is both the previous and the current block, and the block
-// after it is read ahead.  Sets IFSF.
+// Start-up: empties the store and the per-node arrays (the blocks size them
+// as they are read, for the N nodes of the mesh), reads the first block and
+// echoes it with IPRT1 = 2 (to standard output and the run listing).  A
+// first block later than the start of the run (time 0) defines no faces
+// until the driver takes it as the next block; otherwise it is both the
+// previous and the current block, and the block after it is read ahead.
+// Sets IFSF.
 void sfvone(Channels& io, int IPRT1, const Mesh& m, Seepage& sf);
 
 // Initial states: the line "TIME=0.0d0" to the seepage-face log; every face

@@ -18,6 +18,10 @@ class FArray1 {
   explicit FArray1(int n, T v = T{}) : d_(static_cast<std::size_t>(n > 0 ? n : 0), v) {}
 
   void resize(int n, T v = T{}) { d_.assign(static_cast<std::size_t>(n > 0 ? n : 0), v); }
+  // At least n entries: those it holds stay, new ones are v.
+  void grow(int n, T v = T{}) {
+    if (n > size()) d_.resize(static_cast<std::size_t>(n), v);
+  }
   void fill(T v) { std::fill(d_.begin(), d_.end(), v); }
 
   T& operator()(int i) {

@@ -71,11 +71,11 @@ void size_state(Channels& io, RunState& s) {
   const int N = m.N, NT = m.NT, NNOD = m.NNOD;
   size_heads(s.heads, N);
   size_soil_char(s.sc, N, NT, s.soil.IVGHU, s.params.IOPT != 1, s.soil.IPEAT != 0);
-  // The prescribed rows of one system: a Dirichlet block (the store's slot
-  // size), the seepage-face nodes, and the surface nodes.
-  size_flow_system(s.sys, N, NNOD, s.pattern.NTERM, cap::MAXDIR + seepage_row_capacity(N), s.params.LUMP);
+  // The prescribed rows of one system and the Dirichlet fluxes follow the
+  // blocks in effect (fit_held_rows); the surface nodes are there from the start.
+  size_flow_system(s.sys, N, NNOD, s.pattern.NTERM, 0, s.params.LUMP);
   if (s.params.IOPT != 1) size_newton_system(io, s.pattern, N, s.params.ISOLV, s.sys);
-  size_nodal_fluxes(s.fluxes, N, cap::MAXDIR);
+  size_nodal_fluxes(s.fluxes, N, 0);
   size_normvl(s.nv, s.params.ITUNS);
   size_velocity(s.vel, N, velocities_needed(s.params) ? NT : 0);
   size_atmospheric(s.atm, NNOD);
@@ -149,6 +149,16 @@ void capacity_check(Channels& io, const RunState& s) {
 }
 
 }  // namespace
+
+void fit_held_rows(RunState& s) {
+  int face_nodes = 0;
+  for (int f = 1; f <= s.sf.NSF; ++f) face_nodes += s.sf.NSFNUM(f);
+  const int fixed = s.pr.NDIR + face_nodes;
+  s.sys.NODDIR.grow(fixed + s.mesh.NNOD);
+  s.sys.LHSDIR.grow(fixed);
+  s.fluxes.QPNEW.grow(s.pr.NDIR);
+  s.fluxes.QPOLD.grow(s.pr.NDIR);
+}
 
 void refuse_missing_features(const RunParams& p, [[maybe_unused]] const SoilInput& soil) {
   if (p.IOPT != 1 && (p.ISOLV < -5 || p.ISOLV > 3))
@@ -261,6 +271,7 @@ void start_up(Channels& io, RunState& s) {
   inital(io, InitialState{p, m, s.geometry, s.soil, s.initial, s.materials, s.vg_rec, s.sc, s.heads, s.sys, s.pr,
                           s.sf, s.atm, s.nud, s.st, s.rc, s.dem.NCELL, s.dem.DELTA_X, s.dem.DELTA_Y,
                           p.transport_active ? &s.tr.tp.DECAY : nullptr, p.transport_active ? &s.tr.tp.KD : nullptr});
+  fit_held_rows(s);
   write_diagnostics_header(io, p.routing_active, m.NNOD, s.dem.NCELL, s.rc.AREATOT);
   mbinit(io, s.mb, m.NNOD, s.atm.IFATM, s.atm.ATMACT, s.pr.NQ, s.pr.NEUVAL);
 

@@ -33,6 +33,13 @@ DetoutInput detout_input(const RunState& s, bool initial);
 
 // Element Darcy fluxes and their nodal means at the current heads (IPRT > 1).
 void velocities(RunState& s);
+// The rows one system holds at a head (NODDIR, LHSDIR: the Dirichlet entries
+// and the seepage-face nodes in effect, and the surface nodes) and the
+// Dirichlet fluxes (QPNEW, QPOLD) grow, keeping their entries, when the
+// blocks in effect have more entries than they hold; called after the
+// start-up's first blocks and before every attempt of a step.
+void fit_held_rows(RunState& s);
+
 // The element velocities are formed (and kept) for the outputs of IPRT > 1 and
 // for the faces of transport or face fluxes.
 inline bool velocities_needed(const RunParams& p) { return p.IPRT > 1 || faces_needed(p); }

@@ -65,6 +65,7 @@ void attempts(Channels& io, RunState& s) {
   RunControl& rc = s.rc;
   Heads& h = s.heads;
   for (;;) {
+    fit_held_rows(s);  // the blocks of a new step or of a back-step may have more entries
     for (int k = 1; k <= s.pr.NDIR; ++k) s.sys.NODDIR(k) = s.pr.DIRNOD(k);
     s.sys.NUMDIR = s.pr.NDIR;
 

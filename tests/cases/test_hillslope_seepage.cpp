@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,64 @@ TEST_F(HillslopeSeepage, TheWaterBalanceClosesOnTheSeepageOutflow) {
   const auto& e = bal.back();
   EXPECT_LT(std::fabs(e[17]), 1e-5 * std::fabs(total)) << "CUM. MBE " << e[17] << ", seepage " << total;
   EXPECT_LT(std::fabs(e[18]), 1e-5 * std::fabs(total)) << "cumulative |MBE| " << e[18];
+}
+
+// Later blocks with more entries than the first ones: the face of the first
+// block is the lower half of the toe column (10 nodes), the block of the
+// rain onset the whole column; one prescribed head at the base of the far
+// end at first, four from the rain onset on (the arrays of the held rows
+// and of the Dirichlet fluxes grow at the block time, and after back-steps
+// across it).  Every node of the blocks in effect is held: the log lists 10
+// then 22 states, the prescribed heads stand at the end, the prescribed
+// flux is counted and the balance still closes.
+TEST(HillslopeSeepageBlocks, LaterBlocksWithMoreEntriesAreHeldInFull) {
+  TempDir dir;
+  lay_out("tests/cases/hillslope_seepage", dir);
+  dir.write("seep",
+            "0.0\n1\n10\n253 254 295 296 337 338 379 380 421 422\n"
+            "20.0\n1\n22\n1 2 43 44 85 86 127 128 169 170 211 212 253 254 295 296 337 338 379 380 421 422\n");
+  // far end (x = 10): base nodes 461, 462 and the interface above, 419, 420 (z = 0.3)
+  dir.write("dir", "0.0\n0 1\n461\n2.0\n20.0\n0 4\n461 462 419 420\n2.0 2.0 1.7 1.7\n");
+  std::string parm;
+  for (const std::string& l : lines_of(dir.read("parm")))
+    parm += (l.find("IPRT VTKFLAG NPRT") != std::string::npos ? std::string("1 0 1 40.0  IPRT VTKFLAG NPRT TIMPRT")
+                                                                : l) + "\n";
+  dir.write("parm", parm);
+  ASSERT_EQ(run_program(dir.path(), "--no-checkpoint"), 0) << dir.read("stderr.txt");
+
+  const auto log = log_records(dir.read("seeplog.txt"));
+  ASSERT_GT(log.size(), 50u);
+  bool before = false, after = false;
+  for (const LogRecord& r : log) {
+    const std::size_t n = r.TIME <= RAIN_START ? 10u : 22u;
+    EXPECT_EQ(r.states.size(), n) << "time " << r.TIME;
+    (r.TIME <= RAIN_START ? before : after) = true;
+  }
+  EXPECT_TRUE(before && after);
+
+  const Snapshot heads = last_snapshot(dir.read("heads.txt"));
+  EXPECT_DOUBLE_EQ(heads.TIME, 40.0);
+  const std::vector<double> h = heads.values();
+  ASSERT_EQ(h.size(), 462u);
+  for (const auto& [node, head] : {std::pair{461, 2.0}, {462, 2.0}, {419, 1.7}, {420, 1.7}})
+    EXPECT_NEAR(h[static_cast<std::size_t>(node - 1)], head, 1e-6) << "node " << node;
+
+  const auto bal = series_rows(dir.read("balance.txt"));
+  const auto dirv = series_rows(dir.read("dirvol.txt"));
+  const auto seep = series_rows(dir.read("seepvol.txt"));
+  ASSERT_EQ(bal.size(), dirv.size());
+  ASSERT_EQ(bal.size(), seep.size());
+  double in = 0.0, out = 0.0;
+  for (std::size_t k = 0; k < bal.size(); ++k) {
+    in += dirv[k][3];
+    out += seep[k][3];
+  }
+  EXPECT_GT(std::fabs(in), 0.1);  // the slope drains through the held far end too
+  EXPECT_LT(out, -1.0);
+  const double flow = std::fabs(in) + std::fabs(out);
+  const auto& e = bal.back();
+  EXPECT_LT(std::fabs(e[17]), 1e-5 * flow) << "CUM. MBE " << e[17];
+  EXPECT_LT(std::fabs(e[18]), 1e-5 * flow) << "cumulative |MBE| " << e[18];
 }
 
 }  // namespace

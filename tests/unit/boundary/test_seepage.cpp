@@ -305,13 +305,40 @@ TEST(SeepageBlocks, StatesFollowTheNodesWhenTheFacesChange) {
 
 // The per-face-node arrays take the size the blocks need, not the
 // capacities: nothing in a run without faces; a later block with more or
-// longer faces makes them grow without disturbing the faces in effect.
+// longer faces makes them grow without disturbing the faces in effect.  The
+// per-node arrays and the blocks' node lists likewise: empty without faces,
+// sized for the mesh's nodes once a block read lists a face node.
 TEST(SeepageBlocks, FaceArraysAreSizedByTheBlocks) {
   {
-    FaceDeck d("0.0\n0\n");
+    FaceDeck d("0.0\n0\n5.0\n0\n");
     d.one();
+    sfinit(d.io, 0, d.PTIMEP, d.PNEW, d.sf);
+    sfaccept(d.sf, 1, d.SFFLAG);
+    sfvnxt(d.io, 0, d.m, d.sf);
     EXPECT_EQ(d.sf.SFFLAG.size1() * d.sf.SFFLAG.size2(), 0);
     EXPECT_EQ(d.sf.SFQ.size1() * d.sf.SFQ.size2(), 0);
+    for (const IArray1* a : {&d.sf.IFSF, &d.sf.PUNTDIRSF_NODE, &d.sf.SFFLAG_NODE_TIMEP, &d.sf.work_on})
+      EXPECT_EQ(a->size(), 0);
+    EXPECT_EQ(d.sf.SFQP_NODE.size() + d.sf.work_q.size() + d.sf.work_qp.size(), 0);
+    for (const SeepageBlock& b : d.sf.store) EXPECT_EQ(b.NODES.size(), 0);
+  }
+  {
+    // No faces at first; the block of time 4 brings a face of nodes 5 and 6,
+    // which start dry (no state at the last accepted level).
+    FaceDeck d("0.0\n0\n4.0\n1\n2\n5 6\n");
+    d.one();
+    EXPECT_EQ(d.sf.NSF, 0);
+    ASSERT_EQ(d.sf.IFSF.size(), 12);
+    EXPECT_EQ(d.sf.PUNTDIRSF_NODE.size(), 12);
+    EXPECT_EQ(d.sf.SFQP_NODE.size(), 12);
+    for (int i = 1; i <= 12; ++i) EXPECT_EQ(d.sf.IFSF(i), i == 5 || i == 6 ? 1 : 0) << i;
+    sfinit(d.io, 0, d.PTIMEP, d.PNEW, d.sf);
+    sfaccept(d.sf, 1, d.SFFLAG);
+    sfvnxt(d.io, 0, d.m, d.sf);
+    EXPECT_EQ(d.nodes(1), (std::vector<int>{5, 6}));
+    EXPECT_EQ(d.states(1), (std::vector<int>{0, 0}));
+    EXPECT_EQ(d.sf.SFQP(1, 1), 0.0);
+    EXPECT_GE(d.sf.store[SF_CUR].NODES.size(), 2);
   }
   // Block 1: one face of 2 nodes; block 2 (read ahead): one face of 3;
   // block 3 (read at time 4): two faces of 4 and 2 nodes.
