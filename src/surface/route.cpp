@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -6,6 +8,7 @@
 #include "capacities.hpp"
 #include "common/convert.hpp"
 #include "common/fatal.hpp"
+#include "common/threads.hpp"
 #include "surface/routing.hpp"
 
 namespace quelm {
@@ -14,15 +17,37 @@ namespace {
 
 const Format outlet_record("(1PE16.8,2(2X,I4),4(2X,E15.7))");
 
+// x / QSCALE: the same bits, and no division at the usual scale of 1.
+inline double unscaled(double x, double qscale) { return qscale == 1.0 ? x : x / qscale; }
+
+// The Muskingum-Cunge outflow of part p of the ordinary cell c at position k
+// (clipped at 0, at the cell's discharge scale), from the cell's old and new
+// inflows, the lateral input er (unscaled) and the part's old outflow; keeps
+// the coefficients for the solute routing.  m gets the part's coefficients.
+inline double mc_part(const rivernetwork::SweepCell& c, int k, int p, double qin_old, double qin_new, double er,
+                      double q_out_old, double DT, double* MCC, McCoef& m) {
+  const double f = c.frac[p];
+  const double qo_in = unscaled(qin_old * f, c.qscale);
+  const double qn_in = unscaled(qin_new * f, c.qscale);
+  const double qo_out = unscaled(q_out_old, c.qscale);
+  const double len = c.len[p];
+  m = mc_coef_from(c.ck_factor[p], c.ck_exp, c.d_denom[p], c.d_exp, c.omega, len, DT, qo_in, qn_in, qo_out);
+  const double qn_out = m.c0 * qo_in + m.c1 * qn_in + m.c2 * qo_out + m.c3 * (er * f / len);
+  if (MCC != nullptr) {
+    double* cc = MCC + 8 * (k - 1) + 4 * p;
+    cc[0] = m.c0;
+    cc[1] = m.c1;
+    cc[2] = m.c2;
+    cc[3] = m.c3;
+  }
+  return std::max(qn_out, 0.0) * c.qscale;
+}
+
 // Routes part p (0 cardinal, 1 diagonal) of cell c; returns its new outflow
 // (unscaled, clipped at 0) and adds it to the downstream cell's inflow.
 double route_part(Channels& io, const rivernetwork::SweepCell& c, int k, int p, bool outlet, double er,
                   double q_out_old, surfwater& sw, double TIME, double DT) {
   const int l = c.l;
-  const double f = c.frac[p];
-  const double qo_in = sw.QIN_OLD(l) * f / c.qscale;
-  const double qn_in = sw.QIN_NEW(l) * f / c.qscale;
-  const double qo_out = q_out_old / c.qscale;
   const int tipo = sw.TIPO_R(l);
   if (tipo > 999) {
     io.list(ch::console, "INCOMPRENSIBILE CASE!");
@@ -32,25 +57,19 @@ double route_part(Channels& io, const rivernetwork::SweepCell& c, int k, int p, 
   if (tipo != 0) {
     // Level pool.  The part's share of the lateral input enters the reservoir,
     // and its release is brought back to the cell's discharge scale.
+    const double f = c.frac[p];
+    const double qo_in = sw.QIN_OLD(l) * f / c.qscale;
+    const double qn_in = sw.QIN_NEW(l) * f / c.qscale;
     const int res = sw.RESERVR(l);
     double release = 0.0, h_new = 0.0;
     serbatoio(io, sw, res, qo_in, qn_in, er * f, sw.H_RES_OLD(res), DT, release, h_new);
     q_out = std::max(release, 0.0) * c.qscale;
     sw.H_RES_NEW(res) = h_new;
   } else {
-    // mc() with the raster factors of the sweep table.
+    McCoef m;
+    q_out = mc_part(c, k, p, sw.QIN_OLD(l), sw.QIN_NEW(l), er, q_out_old, DT,
+                    sw.MCC.size() > 0 ? sw.MCC.data() : nullptr, m);
     const double len = c.len[p];
-    const McCoef m =
-        mc_coef_from(c.ck_factor[p], c.ck_exp, c.d_denom[p], c.d_exp, c.omega, len, DT, qo_in, qn_in, qo_out);
-    const double qn_out = m.c0 * qo_in + m.c1 * qn_in + m.c2 * qo_out + m.c3 * (er * f / len);
-    q_out = std::max(qn_out, 0.0) * c.qscale;
-    if (sw.MCC.size() > 0) {
-      double* cc = sw.MCC.data() + 8 * (k - 1) + 4 * p;
-      cc[0] = m.c0;
-      cc[1] = m.c1;
-      cc[2] = m.c2;
-      cc[3] = m.c3;
-    }
     if (m.Cr >= sw.COURANT_MAX) {
       sw.COURANT_MAX = m.Cr;
       sw.CKDX_MAX = m.ck / len;
@@ -64,6 +83,105 @@ double route_part(Channels& io, const rivernetwork::SweepCell& c, int k, int p, 
   }
   if (!outlet) sw.QIN_NEW(c.down[p]) += q_out;
   return q_out;
+}
+
+// Spins (then yields) until position k has been routed in sweep `sweep`.
+inline void wait_routed(int& done, int sweep) {
+  std::atomic_ref<int> a(done);
+  int spins = 0;
+  while (a.load(std::memory_order_acquire) != sweep) {
+    if (++spins < 2000) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+// The cells of one thread (positions cells[0..n), ascending) in the threaded
+// sweep: each gathers its inflow from the parts draining into it, in the
+// order of the sequence, then routes its parts.
+void sweep_cells(const rivernetwork& rn, surfwater& sw, const int* cells, int n, int sweep, double DT,
+                 SweepPlan::Courant& best) {
+  const SweepPlan& pl = rn.PLAN;
+  int* done = pl.DONE.data();
+  double* MCC = sw.MCC.size() > 0 ? sw.MCC.data() : nullptr;
+  const double* q_car = sw.QOUT_CAR_NEW.data() - 1;  // 1-based
+  const double* q_dia = sw.QOUT_DIA_NEW.data() - 1;
+  for (int i = 0; i < n; ++i) {
+    const int k = cells[i];
+    const rivernetwork::SweepCell& c = rn.SWEEP(k);
+    const int l = c.l;
+    double qin = sw.QIN_NEW(l);
+    for (int u = pl.UP_START[k]; u < pl.UP_START[k + 1]; ++u) {
+      const int ku = pl.UP[u] >> 1;
+      wait_routed(done[ku], sweep);
+      const int lu = rn.SWEEP(ku).l;
+      qin += (pl.UP[u] & 1) ? q_dia[lu] : q_car[lu];
+    }
+    sw.QIN_NEW(l) = qin;
+    const double er = unscaled(sw.QLAT(l), c.qscale);
+    for (int p = 0; p < 2; ++p) {
+      if (c.frac[p] == 0.0) continue;
+      McCoef m;
+      const double q_old = p == 0 ? sw.QOUT_CAR_OLD(l) : sw.QOUT_DIA_OLD(l);
+      const double q = mc_part(c, k, p, sw.QIN_OLD(l), qin, er, q_old, DT, MCC, m);
+      (p == 0 ? sw.QOUT_CAR_NEW(l) : sw.QOUT_DIA_NEW(l)) = q;
+      if (m.Cr >= best.cr) {
+        best.cr = m.Cr;
+        best.ckdx = m.ck / c.len[p];
+        best.k = k;
+      }
+    }
+    std::atomic_ref<int>(done[k]).store(sweep, std::memory_order_release);
+  }
+}
+
+// The sweep on the threads of rn.PLAN, the same numbers as the plain loop:
+// every cell but the outlet on the threads, then the outlet on this thread,
+// then the parts that drain to cells visited before them.
+void route_threaded(Channels& io, int NCELL, const rivernetwork& rn, surfwater& sw, double TIME, double DT) {
+  const SweepPlan& pl = rn.PLAN;
+  const int sweep = ++pl.sweeps;
+  for (SweepPlan::Courant& b : pl.COURANT) b = SweepPlan::Courant{};
+  QUELM_OMP(parallel num_threads(pl.threads))
+  {
+#if defined(_OPENMP)
+    const int t = omp_get_thread_num(), nt = omp_get_num_threads();
+#else
+    const int t = 0, nt = 1;
+#endif
+    if (nt == pl.threads)
+      sweep_cells(rn, sw, pl.CELLS.data() + pl.START[t], pl.START[t + 1] - pl.START[t], sweep, DT, pl.COURANT[t]);
+    else if (t == 0)
+      // Fewer threads than planned: one takes every cell in the order of
+      // the sequence (each thread's list is in that order, so their merge is).
+      for (int k = 1; k < NCELL; ++k) sweep_cells(rn, sw, &k, 1, sweep, DT, pl.COURANT[0]);
+  }
+  // The largest Courant number and the last position that reached it, as the
+  // plain loop keeps them.
+  SweepPlan::Courant g;
+  for (const SweepPlan::Courant& b : pl.COURANT)
+    if (b.k != 0 && (g.k == 0 || b.cr > g.cr || (b.cr == g.cr && b.k > g.k))) g = b;
+  if (g.k != 0 && g.cr >= sw.COURANT_MAX) {
+    sw.COURANT_MAX = g.cr;
+    sw.CKDX_MAX = g.ckdx;
+  }
+  // The outlet, with its record in the DEM log.
+  const rivernetwork::SweepCell& c = rn.SWEEP(NCELL);
+  for (int u = pl.UP_START[NCELL]; u < pl.UP_START[NCELL + 1]; ++u) {
+    const rivernetwork::SweepCell& cu = rn.SWEEP(pl.UP[u] >> 1);
+    sw.QIN_NEW(c.l) += (pl.UP[u] & 1) ? sw.QOUT_DIA_NEW(cu.l) : sw.QOUT_CAR_NEW(cu.l);
+  }
+  const double er = sw.QLAT(c.l) / c.qscale;
+  if (c.frac[0] != 0.0) sw.QOUT_CAR_NEW(c.l) = route_part(io, c, NCELL, 0, true, er, sw.QOUT_CAR_OLD(c.l), sw, TIME, DT);
+  if (c.frac[1] != 0.0) sw.QOUT_DIA_NEW(c.l) = route_part(io, c, NCELL, 1, true, er, sw.QOUT_DIA_OLD(c.l), sw, TIME, DT);
+  for (int v : pl.LATE) {
+    const rivernetwork::SweepCell& cu = rn.SWEEP(v >> 1);
+    sw.QIN_NEW(cu.down[v & 1]) += (v & 1) ? sw.QOUT_DIA_NEW(cu.l) : sw.QOUT_CAR_NEW(cu.l);
+  }
 }
 
 }  // namespace
@@ -96,6 +214,7 @@ void prepare_sweep(int NROW, int NCELL, rivernetwork& rn) {
       c.down[p] = (k < NCELL && c.frac[p] != 0.0) ? downstream_cell(NROW, c.l, dir[p]) : 0;
     }
   }
+  plan_sweep(NCELL, routing_slots(NROW, rn.CARFRAC.size1()), thread_count(), rn);
 }
 
 // NROW is not needed here: the sweep table was formed with it.
@@ -105,10 +224,14 @@ void route(Channels& io, int /*NROW*/, int NCELL, const rivernetwork& rn, surfwa
   if (rn.SWEEP.size() != NCELL)
     fatal_error("the routing network was not prepared for " + std::to_string(NCELL) +
                 " cells: prepare_sweep must follow the routing rasters and the cell sequence");
+  if (rn.PLAN.threads > 1 && sw.NUMRES == 0 && rn.PLAN.threads == thread_count()) {
+    route_threaded(io, NCELL, rn, sw, TIME, DT);
+    return;
+  }
   for (int k = 1; k <= NCELL; ++k) {
     const rivernetwork::SweepCell& c = rn.SWEEP(k);
     const bool outlet = k == NCELL;
-    const double er = sw.QLAT(c.l) / c.qscale;
+    const double er = unscaled(sw.QLAT(c.l), c.qscale);
     if (c.frac[0] != 0.0) sw.QOUT_CAR_NEW(c.l) = route_part(io, c, k, 0, outlet, er, sw.QOUT_CAR_OLD(c.l), sw, TIME, DT);
     if (c.frac[1] != 0.0) sw.QOUT_DIA_NEW(c.l) = route_part(io, c, k, 1, outlet, er, sw.QOUT_DIA_OLD(c.l), sw, TIME, DT);
   }
@@ -161,9 +284,12 @@ int surface_substeps(double DELTAT, const surfwater& sw, double& DT_SUB) {
 }
 
 void shift_surface_step(surfwater& sw) {
-  sw.QIN_OLD.vec() = sw.QIN_NEW.vec();
-  sw.QOUT_CAR_OLD.vec() = sw.QOUT_CAR_NEW.vec();
-  sw.QOUT_DIA_OLD.vec() = sw.QOUT_DIA_NEW.vec();
+  // The new discharges become the old ones by exchanging the arrays (the new
+  // ones are cleared below); the storages are copied, since the new one is
+  // read before the next sweep rewrites it.
+  sw.QIN_OLD.vec().swap(sw.QIN_NEW.vec());
+  sw.QOUT_CAR_OLD.vec().swap(sw.QOUT_CAR_NEW.vec());
+  sw.QOUT_DIA_OLD.vec().swap(sw.QOUT_DIA_NEW.vec());
   sw.VOL_OLD.vec() = sw.VOL_NEW.vec();
   accept_reservoir_levels(sw);
   sw.QIN_NEW.fill(0.0);

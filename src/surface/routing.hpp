@@ -70,6 +70,10 @@ void store_lake_water(const rivernetwork& rn, surfwater& sw);
 // are read (the routing input does it) or built.
 void prepare_sweep(int NROW, int NCELL, rivernetwork& rn);
 
+// Forms rn.PLAN for `threads` threads from rn.SWEEP (prepare_sweep does it
+// for the run's threads); `slots` is the number of routing numbers.
+void plan_sweep(int NCELL, int slots, int threads, rivernetwork& rn);
+
 // One upstream-to-downstream sweep over CELLSEQ(1..NCELL) with surface step DT
 // at time TIME.  Reads the network and the inflows, lateral inputs and old
 // outflows of sw; writes the new outflows, the new inflows downstream, the

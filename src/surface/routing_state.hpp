@@ -13,6 +13,7 @@
 
 #include "common/farray.hpp"
 #include "common/format.hpp"
+#include "surface/sweep_plan.hpp"
 
 namespace quelm {
 
@@ -54,6 +55,9 @@ struct rivernetwork {
     double d_exp = 1.0;            // 1 - HGEXP1
   };
   FArray1<SweepCell> SWEEP;  // 1..NCELL
+  // How the sweep is shared among the threads the run had when SWEEP was
+  // formed (prepare_sweep).
+  SweepPlan PLAN;
 };
 
 struct surfwater {
