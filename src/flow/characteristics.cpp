@@ -566,7 +566,8 @@ void chnew4(int N, const NodalHeads& h, const RArray1& SNODI, const RArray1& PNO
 
 void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& PNEW,
             const RArray1& PTIMEP, const RArray1& PTNEW, const RArray1& PTOLD, const RArray1& SNODI,
-            const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc, RArray1& PEL) {
+            const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc, RArray1& PEL,
+            bool element_values) {
   if (soil.IVGHU == -1 && soil.tblkup_rec.NODAL) {
     // Tables at the nodes' own heads: nodal values as the closed forms give
     // them (the analytic slope is the table's segment slope), then the
@@ -583,7 +584,8 @@ void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
     else
       table_nodal(TB, N, NT, NTRI, TP, TETRA, PNEW, sc.SWNEW, nullptr, nullptr);
     table_nodal(TB, N, NT, NTRI, TP, TETRA, PTIMEP, sc.SWP, nullptr, nullptr);
-    element_means<4>(NT, TETRA, {&sc.CKRW, &sc.ETAI, &sc.ET1, &PNODI}, {&sc.CKRWE, &sc.ETAE, &sc.ET1E, &PEL});
+    if (element_values)
+      element_means<4>(NT, TETRA, {&sc.CKRW, &sc.ETAI, &sc.ET1, &PNODI}, {&sc.CKRWE, &sc.ETAE, &sc.ET1E, &PEL});
     element_means<1>(NT, TETRA, {&sc.SW}, {&sc.SWE});
     return;
   }
@@ -657,7 +659,8 @@ void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
     case 3: chpic3(N, h, SNODI, PNODI, soil, VG, sc); break;
     default: chpic4(N, h, SNODI, PNODI, soil, VG, sc); break;
   }
-  element_means<4>(NT, TETRA, {&sc.CKRW, &sc.ETAI, &sc.ET1, &PNODI}, {&sc.CKRWE, &sc.ETAE, &sc.ET1E, &PEL});
+  if (element_values)
+    element_means<4>(NT, TETRA, {&sc.CKRW, &sc.ETAI, &sc.ET1, &PNODI}, {&sc.CKRWE, &sc.ETAE, &sc.ET1E, &PEL});
 }
 
 void newuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& PNEW,

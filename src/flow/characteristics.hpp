@@ -90,10 +90,19 @@ inline void chord_from_params(const RunParams& p, chord& c) {
 // tables the element values SWE, CKRWE, ETAE come from the curves at the
 // element mean heads and the nodal values (SWNEW, SWP and ET2 as well) are
 // their eltnod means.  Reads soil.IVGHU and the records chord, hu, bc,
-// tblkup of soil, and vg.
+// tblkup of soil, and vg.  With element_values false the closed forms and
+// the tables at the nodes' own heads leave the means CKRWE, ETAE, ET1E and
+// PEL unwritten (element_means_of_nodes: the Picard assembly forms them as it
+// goes).
+// Whether picuns's element values CKRWE, ET1E, PEL are the means of the
+// nodal CKRW, ET1, PNODI (the closed forms and the tables at the nodes' own
+// heads; not the tables at the element heads).
+inline bool element_means_of_nodes(const SoilInput& soil) { return soil.IVGHU != -1 || soil.tblkup_rec.NODAL; }
+
 void picuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray2& TETRA, const RArray1& PNEW,
             const RArray1& PTIMEP, const RArray1& PTNEW, const RArray1& PTOLD, const RArray1& SNODI,
-            const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc, RArray1& PEL);
+            const RArray1& PNODI, const SoilInput& soil, const vg& VG, SoilChar& sc, RArray1& PEL,
+            bool element_values = true);
 
 // Newton characteristics, every iteration.  Per node SW, CKRW, ETAI, DCKRW,
 // DETAI at PTNEW, and SWNEW, SWP at PNEW, PTIMEP (for the mass balance);

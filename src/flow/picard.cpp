@@ -89,10 +89,12 @@ namespace {
 // LUMPED: the storage goes to the node diagonals MED and MPD only; otherwise
 // the consistent matrices COEF2 and COEF4 get every pair and MED, MPD their
 // diagonals.
-template <bool LUMPED>
+// NODAL: the element values are the means of the nodal CKRW, ET1 and PNODI,
+// formed here as the characteristics would form them.
+template <bool LUMPED, bool NODAL>
 void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE,
-                  const SoilChar& sc, const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2,
-                  RArray1& COEF4, RArray1& MED, RArray1& MPD, RArray1& GRAV) {
+                  const SoilChar& sc, const RArray1& PEL, const RArray1* PNODI, const RArray2& LMASS,
+                  RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED, RArray1& MPD, RArray1& GRAV) {
   if (m.NT < 1) return;
   double* c1 = COEF1.data();
   double* c2 = LUMPED ? nullptr : COEF2.data();
@@ -104,9 +106,9 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
   for (int j = 0; j < 4; ++j)
     for (int k = 0; k < 4; ++k) lm[j][k] = LMASS(j + 1, k + 1);
   const double* volu = g.VOLU.data();
-  const double* ckrwe = sc.CKRWE.data();
-  const double* et1e = sc.ET1E.data();
-  const double* pel = PEL.data();
+  const double* ckrwe = NODAL ? sc.CKRW.data() : sc.CKRWE.data();
+  const double* et1e = NODAL ? sc.ET1.data() : sc.ET1E.data();
+  const double* pel = NODAL ? PNODI->data() : PEL.data();
   const double* z = m.Z.data();
   const int* tetra = m.TETRA.data();
   const int ts = m.TETRA.size1();
@@ -115,7 +117,17 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
   const int* pos = pat.TETJA.element(1) + 10 * static_cast<std::ptrdiff_t>(e0);
   for (int e = e0; e < e1; ++e, pos += 10, st += 10) {
     const int* t = tetra + static_cast<std::ptrdiff_t>(ts) * e;
-    const double kr = ckrwe[e];
+    double kr, et1, pe;
+    if constexpr (NODAL) {
+      const int n1 = t[0] - 1, n2 = t[1] - 1, n3 = t[2] - 1, n4 = t[3] - 1;
+      kr = (ckrwe[n1] + ckrwe[n2] + ckrwe[n3] + ckrwe[n4]) * 0.25;
+      et1 = (et1e[n1] + et1e[n2] + et1e[n3] + et1e[n4]) * 0.25;
+      pe = (pel[n1] + pel[n2] + pel[n3] + pel[n4]) * 0.25;
+    } else {
+      kr = ckrwe[e];
+      et1 = et1e[e];
+      pe = pel[e];
+    }
     double v[10];
     for (int s = 0; s < 10; ++s) v[s] = st[s];
     for (int s = 0; s < 10; ++s) c1[pos[s] - 1] += kr * v[s];
@@ -124,7 +136,7 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
     const double d1 = z[t[1] - 1] - z0, d2 = z[t[2] - 1] - z0, d3 = z[t[3] - 1] - z0;
     const double gr[4] = {v[1] * d1 + v[2] * d2 + v[3] * d3, v[4] * d1 + v[5] * d2 + v[6] * d3,
                           v[5] * d1 + v[7] * d2 + v[8] * d3, v[6] * d1 + v[8] * d2 + v[9] * d3};
-    const double et1v = et1e[e] * volu[e], pelv = pel[e] * volu[e];
+    const double et1v = et1 * volu[e], pelv = pe * volu[e];
     for (int j = 0; j < 4; ++j) {
       const int node = t[j] - 1;
       grav[node] += kr * gr[j];
@@ -145,13 +157,18 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
 
 void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE, const SoilChar& sc,
             const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
-            RArray1& MPD, RArray1& GRAV) {
+            RArray1& MPD, RArray1& GRAV, const RArray1* PNODI) {
   const bool lumped = lumped_mass(LMASS);
   const auto range = [&](int e0, int e1) {
-    if (lumped)
-      element_loop<true>(e0, e1, m, g, pat, STIFE, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
+    const RArray1* pn = PNODI;
+    if (lumped && pn != nullptr)
+      element_loop<true, true>(e0, e1, m, g, pat, STIFE, sc, PEL, pn, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
+    else if (lumped)
+      element_loop<true, false>(e0, e1, m, g, pat, STIFE, sc, PEL, pn, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
+    else if (pn != nullptr)
+      element_loop<false, true>(e0, e1, m, g, pat, STIFE, sc, PEL, pn, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
     else
-      element_loop<false>(e0, e1, m, g, pat, STIFE, sc, PEL, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
+      element_loop<false, false>(e0, e1, m, g, pat, STIFE, sc, PEL, pn, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
   };
   if (m.colours.built())
     for_each_block(m.colours, range);  // on the threads, in the order of the colours
@@ -316,12 +333,15 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   const int N = m.N, NTERM = pat.NTERM;
   PhaseClock clock(stats);
 
+  // The element means of the nodal characteristics are formed by the
+  // assembly (one pass over the elements instead of two).
+  const bool nodal_means = soil.IPEAT == 0 && element_means_of_nodes(soil);
   clock.start();
   if (soil.IPEAT != 0)
     peatch(m, h, soil, VG, mat, sc);
   else
     picuns(N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI, soil,
-           VG, sc, mat.PEL);
+           VG, sc, mat.PEL, !nodal_means);
   clock.stop(CHARACTERISTICS);
 
   if (sys.STIFE.size2() != m.NT) element_stiffness(m, g, soil, sys.STIFE);
@@ -338,7 +358,8 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   clock.stop(MATRIX_INIT);
 
   clock.start();
-  asspic(m, g, pat, sys.STIFE, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, sys.XT5);
+  asspic(m, g, pat, sys.STIFE, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, sys.XT5,
+         nodal_means ? &mat.PNODI : nullptr);
   clock.stop(LOCAL_ASSEMBLY);
 
   clock.start();

@@ -112,10 +112,13 @@ void element_stiffness(const Mesh& m, const Geometry& g, const SoilInput& soil, 
 // With a consistent LMASS also, at every pair,
 //   COEF2 += ET1E*VOLU*LMASS(j, k),   COEF4 += PEL*VOLU*LMASS(j, k);
 // a lumped LMASS leaves COEF2 and COEF4 alone (they may be empty).
-// The arrays written must be zero on entry (they are accumulated).
+// The arrays written must be zero on entry (they are accumulated).  With
+// PNODI the element values CKRWE, ET1E and PEL are not read but formed, the
+// means of the nodal CKRW, ET1 and *PNODI as picuns forms them (the same
+// values; picard's characteristics then leave them out).
 void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE, const SoilChar& sc,
             const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
-            RArray1& MPD, RArray1& GRAV);
+            RArray1& MPD, RArray1& GRAV, const RArray1* PNODI = nullptr);
 
 // Residual of the current iterate with the stored symmetric matrices applied
 // to both triangles (COEF1 still the stiffness K):
@@ -168,7 +171,11 @@ bool use_multigrid(const RunParams& p, double DELTAT);
 // DELTAT is the current step.  Returns ITLIN, the iterations of this solve,
 // added to stats.ITLIN_STEP and stats.ITLIN_TOTAL; lsfail = 1 when the solve
 // ended without convergence (stats.NLSFAIL counts it), else 0.  Writes mat.PEL (element
-// porosity of the characteristics).  sys.STIFE is formed at start-up; a
+// porosity of the characteristics) only where the element values are not the
+// means of the nodal ones (tables at the element heads, peat): elsewhere the
+// assembly forms CKRWE, ET1E and PEL as it goes and sc.CKRWE, sc.ETAE,
+// sc.ET1E and mat.PEL keep what they held (nothing after the iteration reads
+// them: the balance, the velocities and the outputs form their own).  sys.STIFE is formed at start-up; a
 // caller that has not formed it (sized to m.NT) gets it at the first call.
 void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, const Geometry& g, const Pattern& pat,
             const SoilInput& soil, const vg& VG, Materials& mat, Heads& h, SoilChar& sc, FlowSystem& sys,

@@ -124,6 +124,7 @@ TEST(PicardAssembly, StiffnessPassesThePatchTestAndMassesDistributePoreVolume) {
     // saturated heads: Kr = 1 in every element, as the patch test needs
     c.set_heads([&](int i) { return 0.2 - 0.3 * c.m.Z(i) + 0.1 * c.m.X(i); });
     c.picard_once(10.0);  // leaves the characteristics of these heads in sc
+    c.element_values();
     const int N = c.N();
     const bool lumped = lumped_mass(c.sys.LMASS);
     init0r(c.pat.NTERM, c.sys.COEF1);
@@ -177,6 +178,52 @@ TEST(PicardAssembly, StiffnessPassesThePatchTestAndMassesDistributePoreVolume) {
   }
 }
 
+// The iteration forms the element values of the nodal characteristics inside
+// its assembly (the characteristics then leave them out): the system is that
+// of the assembly reading the element arrays picuns forms, to the last bit,
+// with either mass matrix.
+TEST(PicardAssembly, ElementMeansFormedInTheLoopGiveTheSameSystemToTheBit) {
+  Layering L;
+  L.nx = 5;
+  L.ny = 4;
+  L.depth = 2.0;
+  L.zratio = {0.3, 0.3, 0.4};
+  L.kx = {1.0, 3.0, 0.5};
+  L.kz = {0.3, 7.0, 1.0};
+  for (int lump : {0, 1}) {
+    SCOPED_TRACE("LUMP " + std::to_string(lump));
+    FlowCase c(L, lump);
+    c.set_heads([&](int i) { return -0.8 - c.m.Z(i) + 0.3 * std::sin(0.7 * i); });
+    picuns(c.N(), c.m.NT, c.p.KSLOPE, c.m.NTRI, c.m.TP, c.m.TETRA, c.h.PNEW, c.h.PTIMEP, c.h.PTNEW, c.h.PTOLD,
+           c.mat.SNODI, c.mat.PNODI, c.soil, c.VG, c.sc, c.mat.PEL);
+    ASSERT_TRUE(element_means_of_nodes(c.soil));
+    element_stiffness(c.m, c.g, c.soil, c.sys.STIFE);
+    FlowSystem a = c.sys, b = c.sys;
+    for (FlowSystem* s : {&a, &b}) {
+      for (RArray1* v : {&s->COEF1, &s->MED, &s->MPD, &s->XT5}) v->fill(0.0);
+      if (lump == 0)
+        for (RArray1* v : {&s->COEF2, &s->COEF4}) v->fill(0.0);
+    }
+    asspic(c.m, c.g, c.pat, c.sys.STIFE, c.sc, c.mat.PEL, c.sys.LMASS, a.COEF1, a.COEF2, a.COEF4, a.MED, a.MPD, a.XT5);
+    SoilChar stale = c.sc;  // the element arrays are not read
+    for (RArray1* v : {&stale.CKRWE, &stale.ET1E}) v->fill(-1.0);
+    const RArray1 no_pel(c.m.NT, -1.0);
+    asspic(c.m, c.g, c.pat, c.sys.STIFE, stale, no_pel, c.sys.LMASS, b.COEF1, b.COEF2, b.COEF4, b.MED, b.MPD, b.XT5,
+           &c.mat.PNODI);
+    const auto same = [](const RArray1& x, const RArray1& y) {
+      return x.size() == y.size() && std::equal(x.vec().begin(), x.vec().end(), y.vec().begin());
+    };
+    EXPECT_TRUE(same(a.COEF1, b.COEF1));
+    EXPECT_TRUE(same(a.MED, b.MED));
+    EXPECT_TRUE(same(a.MPD, b.MPD));
+    EXPECT_TRUE(same(a.XT5, b.XT5));
+    if (lump == 0) {
+      EXPECT_TRUE(same(a.COEF2, b.COEF2));
+      EXPECT_TRUE(same(a.COEF4, b.COEF4));
+    }
+  }
+}
+
 // ------------------------------------------------------------ residual
 
 // A hydrostatic column (psi + z constant), partly saturated: conduction and
@@ -195,6 +242,7 @@ TEST(PicardResidual, HydrostaticColumnIsInEquilibriumEverywhere) {
   c.set_heads([&](int i) { return water_table - c.m.Z(i); });
 
   c.picard_once(5.0);
+  c.element_values();
   RArray1 g2(c.N());  // the scale: the gravity term alone
   rhsgrv(c.m, c.g, c.soil, c.sc.CKRWE, g2);
   double gmax = 0.0, rmax = 0.0, dmax = 0.0;

@@ -188,6 +188,14 @@ struct FlowCase {
     bc.NEUVAL(bc.NQ) = flux;
   }
 
+  // The element values CKRWE, ET1E, PEL of the nodal characteristics, as
+  // picuns forms them (the iteration forms them inside its assembly and
+  // leaves these arrays alone).
+  void element_values() {
+    nodelt(m.NT, m.TETRA, sc.CKRW, sc.CKRWE);
+    nodelt(m.NT, m.TETRA, sc.ET1, sc.ET1E);
+    nodelt(m.NT, m.TETRA, mat.PNODI, mat.PEL);
+  }
   void picard_once(double DELTAT) {
     int itlin = 0, lsfail = 0;
     picard(io, p, DELTAT, m, g, pat, soil, VG, mat, h, sc, sys, bc, atm, sf, stats, itlin, lsfail);

@@ -68,7 +68,8 @@ class Threads : public ::testing::Test {
 TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLastBitsOnly) {
   FlowCase c(big_layering());
   set_up(c);
-  c.picard_once(10.0);  // characteristics and element conductivities of the heads
+  c.picard_once(10.0);  // characteristics of the heads
+  c.element_values();
   Mesh serial = c.m;
   serial.node_elements = NodeElements{};
   serial.colours = ElementColours{};
