@@ -31,6 +31,8 @@
 //                   (each array once), the traffic if the cache kept
 //                   everything between passes, and the fraction of the
 //                   triad bandwidth under each count;
+//   BM_CgPasses     the four passes of the iteration at 800,000 nodes timed
+//                   one by one, each against the same-run triad;
 //   BM_Solve        the whole call of symslv at a usual tolerance.
 #include <benchmark/benchmark.h>
 
@@ -39,12 +41,15 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "bench_shared.hpp"
 #include "layered_system.hpp"
 #include "common/iounit.hpp"
 #include "solvers/symslv.hpp"
+#include "solvers/symslv_passes.hpp"
 
 namespace {
 
@@ -71,9 +76,15 @@ const PicardSystem& picard_system(int nx = NX_SMALL) {
 //   3. backward solve       U values and columns, TOPOL; z, q read and
 //                           written; reciprocal diagonal read   12T + 44N
 //   4. p = z + beta p       p, z read and written; r read       40N
-double bytes_per_pass_sum(int n, int nterm) {
+std::array<double, 4> bytes_of_passes(int n, int nterm) {
   const double T = nterm, N = n;
-  return 36.0 * T + 188.0 * N;
+  return {12.0 * T + 28.0 * N, 12.0 * T + 76.0 * N, 12.0 * T + 44.0 * N, 40.0 * N};
+}
+
+double bytes_per_pass_sum(int n, int nterm) {
+  double b = 0.0;
+  for (double x : bytes_of_passes(n, nterm)) b += x;
+  return b;
 }
 
 // Distinct data of the whole iteration, each array once (A, U, their columns,
@@ -150,6 +161,79 @@ void BM_CgIteration(benchmark::State& state) {
   state.SetLabel("bytes: per pass, each array once, written ones twice; triad at 32 B/element");
 }
 BENCHMARK(BM_CgIteration)->Arg(NX_SMALL)->Arg(NX_LARGE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The four passes of the iteration timed one by one at 800,000 nodes, in
+// the order the solver runs them (each sample: a triad, then one iteration
+// of the real recurrences from the preconditioned start), with the bytes
+// of each pass counted as for BM_CgIteration.  A pass that starts where the
+// one before it ended (the backward solve after the forward one, the update
+// after the backward solve) finds the last part of that pass's data still in
+// the last-level cache, so its fraction can exceed what memory alone gives.
+void BM_CgPasses(benchmark::State& state) {
+  const PicardSystem& s = picard_system(NX_LARGE);
+  Workspace ws(s);
+  Triad triad;
+  const int n = s.N;
+  const std::size_t un = static_cast<std::size_t>(n);
+  quelm::incldp(*ws.io, quelm::ch::listing, s.JA, s.TOPOL, s.COEF1, ws.coef2, s.N, s.NTERM);
+  const int* topol = s.TOPOL.data();
+  const int* ja = s.JA.data();
+  const double* a = s.COEF1.data();
+  const double* u = ws.coef2.data();
+  double* z = ws.scr.data();
+  double* w = z + un;
+  double* q = z + 2 * un;
+  double* r = z + 3 * un;
+  double* p = z + 4 * un;
+  double* x = ws.x.data();
+  for (int i = 0; i < n; ++i) w[i] = 1.0 / u[topol[i] - 1];
+  for (int row : s.NODDIR) w[row - 1] = -std::abs(w[row - 1]);
+  std::fill(x, x + un, 0.0);
+  std::copy(s.TNOTI.begin(), s.TNOTI.end(), r);
+  quelm::proddp(std::span<double>(p, un), std::span<const double>(r, un), n, s.TOPOL, s.JA, ws.coef2, s.NTERM);
+  std::fill(q, q + un, 0.0);
+  std::fill(z, z + un, 0.0);
+  double rp = 0.0;
+  for (int i = 0; i < n; ++i) rp += r[i] * p[i];
+  const auto bytes = bytes_of_passes(n, s.NTERM);
+  std::array<std::vector<double>, 4> t;
+  std::vector<double> bws, totals;
+  using clock = std::chrono::steady_clock;
+  const auto since = [](clock::time_point t0) { return std::chrono::duration<double>(clock::now() - t0).count(); };
+  for (auto _ : state) {
+    bws.push_back(triad.bandwidth(3));
+    auto t0 = clock::now();
+    const double pq = quelm::symslv_pass::matvec(q, p, n, topol, ja, a);
+    t[0].push_back(since(t0));
+    t0 = clock::now();
+    benchmark::DoNotOptimize(quelm::symslv_pass::forward(z, r, x, p, q, w, rp / pq, n, topol, ja, u));
+    t[1].push_back(since(t0));
+    t0 = clock::now();
+    const double beta = -quelm::symslv_pass::backward(z, q, w, n, topol, ja, u) / pq;
+    t[2].push_back(since(t0));
+    t0 = clock::now();
+    rp = quelm::symslv_pass::update(p, z, r, beta, n);
+    t[3].push_back(since(t0));
+    const double total = t[0].back() + t[1].back() + t[2].back() + t[3].back();
+    totals.push_back(total);
+    state.SetIterationTime(total);
+  }
+  const double bw = median(bws);
+  static const char* names[4] = {"matvec", "forward", "backward", "update"};
+  double sum_t = 0.0, sum_b = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    const double tk = median(t[k]);
+    sum_t += tk;
+    sum_b += bytes[k];
+    state.counters[std::string(names[k]) + "_ms"] = tk * 1e3;
+    state.counters[std::string(names[k]) + "_MB"] = bytes[k] * 1e-6;
+    state.counters[std::string(names[k]) + "_frac"] = bytes[k] / tk / bw;
+  }
+  state.counters["triad_GBps"] = bw * 1e-9;
+  state.counters["frac_of_triad"] = sum_b / median(totals) / bw;
+  state.SetLabel("per pass: median ms, bytes as BM_CgIteration counts them, fraction of the triad");
+}
+BENCHMARK(BM_CgPasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_Solve(benchmark::State& state) {
   const PicardSystem& s = picard_system();

@@ -23,6 +23,7 @@
 // the reciprocal diagonal where proddp divides by the diagonal; the two agree
 // to rounding.
 #include "solvers/symslv.hpp"
+#include "solvers/symslv_passes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -389,8 +390,10 @@ void symmv(std::span<double> y, std::span<const double> v, int N, std::span<cons
     return;
   }
   std::fill(out, out + N, 0.0);
+  const int last = topol[N] - 2;
   for (int i = 0; i < N; ++i) {
     const int beg = topol[i] - 1, end = topol[i + 1] - 1;
+    ahead_up(a, ja, beg, last);
     const double vi = in[i];
     double s = a[beg] * vi;
     for (int k = beg + 1; k < end; ++k) {
@@ -498,5 +501,24 @@ SymslvEnd symslv(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLI
   io.put(unit, F_SOLVER, ITLIN, res, real);
   return how;
 }
+
+namespace symslv_pass {
+
+double matvec(double* q, const double* p, int n, const int* topol, const int* ja, const double* a) {
+  return pass_matvec(q, p, n, topol, ja, a);
+}
+
+double forward(double* z, double* r, double* x, const double* p, const double* q, const double* w, double alpha,
+               int n, const int* topol, const int* ja, const double* u) {
+  return pass_forward(z, r, x, p, q, w, alpha, n, topol, ja, u);
+}
+
+double backward(double* z, double* q, const double* w, int n, const int* topol, const int* ja, const double* u) {
+  return backward_w<true>(z, q, w, n, topol, ja, u);
+}
+
+double update(double* p, double* z, const double* r, double beta, int n) { return pass_update(p, z, r, beta, n); }
+
+}  // namespace symslv_pass
 
 }  // namespace quelm
