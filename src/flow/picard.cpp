@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
@@ -90,8 +91,9 @@ namespace {
 // the consistent matrices COEF2 and COEF4 get every pair and MED, MPD their
 // diagonals.
 // NODAL: the element values are the means of the nodal CKRW, ET1 and PNODI,
-// formed here as the characteristics would form them.
-template <bool LUMPED, bool NODAL>
+// formed here as the characteristics would form them.  PORE: the porosity
+// mass (MPD, COEF4) is summed; otherwise it is left as it is.
+template <bool LUMPED, bool NODAL, bool PORE>
 void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE,
                   const SoilChar& sc, const RArray1& PEL, const RArray1* PNODI, const RArray2& LMASS,
                   RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED, RArray1& MPD, RArray1& GRAV) {
@@ -108,7 +110,7 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
   const double* volu = g.VOLU.data();
   const double* ckrwe = NODAL ? sc.CKRW.data() : sc.CKRWE.data();
   const double* et1e = NODAL ? sc.ET1.data() : sc.ET1E.data();
-  const double* pel = NODAL ? PNODI->data() : PEL.data();
+  const double* pel = !PORE ? nullptr : NODAL ? PNODI->data() : PEL.data();
   const double* z = m.Z.data();
   const int* tetra = m.TETRA.data();
   const int ts = m.TETRA.size1();
@@ -122,11 +124,11 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
       const int n1 = t[0] - 1, n2 = t[1] - 1, n3 = t[2] - 1, n4 = t[3] - 1;
       kr = (ckrwe[n1] + ckrwe[n2] + ckrwe[n3] + ckrwe[n4]) * 0.25;
       et1 = (et1e[n1] + et1e[n2] + et1e[n3] + et1e[n4]) * 0.25;
-      pe = (pel[n1] + pel[n2] + pel[n3] + pel[n4]) * 0.25;
+      pe = PORE ? (pel[n1] + pel[n2] + pel[n3] + pel[n4]) * 0.25 : 0.0;
     } else {
       kr = ckrwe[e];
       et1 = et1e[e];
-      pe = pel[e];
+      pe = PORE ? pel[e] : 0.0;
     }
     double v[10];
     for (int s = 0; s < 10; ++s) v[s] = st[s];
@@ -141,13 +143,13 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
       const int node = t[j] - 1;
       grav[node] += kr * gr[j];
       med[node] += et1v * lm[j][j];
-      mpd[node] += pelv * lm[j][j];
+      if constexpr (PORE) mpd[node] += pelv * lm[j][j];
     }
     if constexpr (!LUMPED) {
       for (int j = 0, s = 0; j < 4; ++j)
         for (int k = j; k < 4; ++k, ++s) {
           c2[pos[s] - 1] += et1v * lm[j][k];
-          c4[pos[s] - 1] += pelv * lm[j][k];
+          if constexpr (PORE) c4[pos[s] - 1] += pelv * lm[j][k];
         }
     }
   }
@@ -157,18 +159,27 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
 
 void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE, const SoilChar& sc,
             const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
-            RArray1& MPD, RArray1& GRAV, const RArray1* PNODI) {
+            RArray1& MPD, RArray1& GRAV, const RArray1* PNODI, bool porosity_mass) {
   const bool lumped = lumped_mass(LMASS);
   const auto range = [&](int e0, int e1) {
-    const RArray1* pn = PNODI;
-    if (lumped && pn != nullptr)
-      element_loop<true, true>(e0, e1, m, g, pat, STIFE, sc, PEL, pn, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
-    else if (lumped)
-      element_loop<true, false>(e0, e1, m, g, pat, STIFE, sc, PEL, pn, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
-    else if (pn != nullptr)
-      element_loop<false, true>(e0, e1, m, g, pat, STIFE, sc, PEL, pn, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
-    else
-      element_loop<false, false>(e0, e1, m, g, pat, STIFE, sc, PEL, pn, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
+    const auto run = [&](auto lumped_c, auto nodal_c, auto pore_c) {
+      element_loop<decltype(lumped_c)::value, decltype(nodal_c)::value, decltype(pore_c)::value>(
+          e0, e1, m, g, pat, STIFE, sc, PEL, PNODI, LMASS, COEF1, COEF2, COEF4, MED, MPD, GRAV);
+    };
+    using T = std::true_type;
+    using F = std::false_type;
+    const bool nodal = PNODI != nullptr;
+    if (lumped) {
+      if (nodal)
+        porosity_mass ? run(T{}, T{}, T{}) : run(T{}, T{}, F{});
+      else
+        porosity_mass ? run(T{}, F{}, T{}) : run(T{}, F{}, F{});
+    } else {
+      if (nodal)
+        porosity_mass ? run(F{}, T{}, T{}) : run(F{}, T{}, F{});
+      else
+        porosity_mass ? run(F{}, F{}, T{}) : run(F{}, F{}, F{});
+    }
   };
   if (m.colours.built())
     for_each_block(m.colours, range);  // on the threads, in the order of the colours
@@ -346,20 +357,25 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
 
   if (sys.STIFE.size2() != m.NT) element_stiffness(m, g, soil, sys.STIFE);
   const bool lumped = lumped_mass(sys.LMASS);
+  // With the element porosities the means of the fixed nodal ones the
+  // porosity mass is the same at every iteration: summed once, then kept.
+  if (!nodal_means) sys.porosity_mass_kept = false;
+  const bool porosity_mass = !sys.porosity_mass_kept;
   clock.start();
   init0r(NTERM, sys.COEF1);
   init0r(N, sys.MED);
-  init0r(N, sys.MPD);
+  if (porosity_mass) init0r(N, sys.MPD);
   init0r(N, sys.XT5);  // the gravity sums until the copy of the residual below
   if (!lumped) {
     init0r(NTERM, sys.COEF2);
-    init0r(NTERM, sys.COEF4);
+    if (porosity_mass) init0r(NTERM, sys.COEF4);
   }
   clock.stop(MATRIX_INIT);
 
   clock.start();
   asspic(m, g, pat, sys.STIFE, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, sys.XT5,
-         nodal_means ? &mat.PNODI : nullptr);
+         nodal_means ? &mat.PNODI : nullptr, porosity_mass);
+  sys.porosity_mass_kept = nodal_means;
   clock.stop(LOCAL_ASSEMBLY);
 
   clock.start();

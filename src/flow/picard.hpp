@@ -71,6 +71,7 @@ struct FlowSystem {
   IArray1 HELD;    // per node: scratch marks of the held rows, all 0 between uses
   RArray2 LMASS;   // (4, 4) local mass matrix over the element volume, from locmas
   RArray2 STIFE;   // (10, NT) saturated element stiffness (element_stiffness), Picard only
+  bool porosity_mass_kept = false;  // MPD (and COEF4) hold the porosity mass of the fixed nodal porosities
   NsyWork nsy;     // Newton: the nonsymmetric solvers' work (sized only under Newton)
   AmgSolver amg;   // the multigrid hierarchy of the last solve that used it
 };
@@ -116,9 +117,11 @@ void element_stiffness(const Mesh& m, const Geometry& g, const SoilInput& soil, 
 // PNODI the element values CKRWE, ET1E and PEL are not read but formed, the
 // means of the nodal CKRW, ET1 and *PNODI as picuns forms them (the same
 // values; picard's characteristics then leave them out).
+// With porosity_mass false MPD and COEF4 are left as they are (neither read
+// nor written): the porosity mass of an earlier call with the same porosities.
 void asspic(const Mesh& m, const Geometry& g, const Pattern& pat, const RArray2& STIFE, const SoilChar& sc,
             const RArray1& PEL, const RArray2& LMASS, RArray1& COEF1, RArray1& COEF2, RArray1& COEF4, RArray1& MED,
-            RArray1& MPD, RArray1& GRAV, const RArray1* PNODI = nullptr);
+            RArray1& MPD, RArray1& GRAV, const RArray1* PNODI = nullptr, bool porosity_mass = true);
 
 // Residual of the current iterate with the stored symmetric matrices applied
 // to both triangles (COEF1 still the stiffness K):
@@ -164,7 +167,9 @@ bool use_multigrid(const RunParams& p, double DELTAT);
 
 // One Picard iteration (steps timed into stats.CPUVEC): characteristics
 // (picuns, or peatch with peat deformation) [1]; zeroing of COEF1, MED, MPD, XT5
-// (and COEF2, COEF4 with the consistent mass) [2]; asspic [3]; rhspic
+// (and COEF2, COEF4 with the consistent mass; MPD and COEF4 only at the
+// first iteration when the porosities are the fixed nodal ones:
+// sys.porosity_mass_kept) [2]; asspic [3]; rhspic
 // [4]; cfmatp [5]; the gravity asspic summed (in XT5 meanwhile), the nudging
 // source (nudpic at TIME, with nud), the copy TNOTI -> XT5 and bcpic [6]; symslv or amgslv [7];
 // PNEW += PDIFF and shlpic [8].  Reads p.TETAF, p.KSLOPE, p.ITMXCG, p.TOLCG;
