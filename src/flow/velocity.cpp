@@ -12,8 +12,8 @@ void size_velocity(VelocityField& v, int N, int NT) {
   v.UU.resize(NT);
   v.VV.resize(NT);
   v.WW.resize(NT);
-  v.UNOD.resize(N);
-  v.VNOD.resize(N);
+  v.UNOD.resize(NT > 0 ? N : 0);
+  v.VNOD.resize(NT > 0 ? N : 0);
   v.WNOD.resize(N);
 }
 

@@ -10,15 +10,17 @@
 namespace quelm {
 
 // The flux arrays: per tetrahedron UU, VV, WW (1..NT), per node UNOD, VNOD,
-// WNOD (1..N); volume per area per time, z upwards.  The element arrays are
-// formed only where something reads them (they may be empty); WNOD is formed
-// after every accepted step whatever the output level, for the recharge.
+// WNOD (1..N); volume per area per time, z upwards.  The element arrays and
+// UNOD, VNOD are formed only where something reads them (they may be
+// empty); WNOD is formed after every accepted step whatever the output
+// level, for the recharge.
 struct VelocityField {
   RArray1 UU, VV, WW;
   RArray1 UNOD, VNOD, WNOD;
 };
 
-// Sizes every array of v (values 0).
+// Sizes every array of v (values 0); UNOD and VNOD, the means of UU and VV,
+// only with them (NT > 0), WNOD always.
 void size_velocity(VelocityField& v, int N, int NT);
 
 // Element Darcy flux q = -Ks kr grad(P + z) of tetrahedra 1..NT from the head
