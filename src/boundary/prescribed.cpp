@@ -117,6 +117,8 @@ bool read_block_body(Channels& io, FreeReader& rd, const Mesh& m, BlockStore& s,
   s.NUM3D(3) = c3;
   s.NUMTOT(3) = static_cast<int>(total);
   if (total == 0) return true;
+  s.NODE.grow(static_cast<int>(total), 3);
+  s.VALUE.grow(static_cast<int>(total), 3);
 
   std::span<int> node = s.NODE.column(3);
   std::span<double> value = s.VALUE.column(3);
@@ -199,6 +201,8 @@ void set_in_effect(BlockStore& s, int slot, BlockOutputs& out) {
   }
   const int n = s.NUMTOT(slot);
   out.NUM = n;
+  out.NOD.grow(n);
+  out.VAL.grow(n);
   for (int i = 1; i <= n; ++i) {
     const int k = s.NODE(i, slot);
     out.NOD(i) = k;
@@ -248,17 +252,17 @@ void advance(Channels& io, std::string_view label, FreeReader& rd, int iout, int
 void bcone(Channels& io, std::string_view label, int iunit, int iout, int ilog, const Mesh& mesh,
            const BlockLimits& limits, int IPRT1, BlockStore& store, double TIME, double DELTAT, BlockOutputs out) {
   const int N = mesh.NNOD * (mesh.NSTR + 1);
-  const int cap = limits.limit > 0 ? limits.limit : 0;
   store = BlockStore{};
   store.limits = limits;
   store.NUM2D.resize(3);
   store.NUM3D.resize(3);
   store.NUMTOT.resize(3);
-  store.NODE.resize(cap, 3);
-  store.VALUE.resize(cap, 3);
+  // The slots and the outputs grow with the blocks read (up to the limit).
+  store.NODE.resize(0, 3);
+  store.VALUE.resize(0, 3);
   out.NUM = 0;
-  out.NOD.resize(cap);
-  out.VAL.resize(cap);
+  out.NOD.resize(0);
+  out.VAL.resize(0);
   out.PUNT_NODE.resize(N);
   out.VAL_NODE.resize(N);
 

@@ -50,7 +50,7 @@ inline constexpr std::string_view LABEL_NEUMANN_BACKSTEP = "BACK-STEP NATM,NSF N
 // a larger block as soon as its counts are read.
 struct BlockLimits {
   Capacity which = Capacity::MAXDIR;  // message for the total count
-  int limit = 0;                      // entries of one block (also the size of each slot)
+  int limit = 0;                      // entries of one block
   bool surface_limited = false;       // the 2-D count has a capacity of its own
   Capacity which2d = Capacity::MAXDIR2D;
   int limit2d = 0;
@@ -66,8 +66,8 @@ struct BlockStore {
   BlockLimits limits;
   double T1 = 0.0, T2 = 0.0, T3 = 0.0;
   IArray1 NUM2D, NUM3D, NUMTOT;  // per slot: 2-D count c2, 3-D count c3, entries
-  IArray2 NODE;                  // (limit, 3) node of each entry
-  RArray2 VALUE;                 // (limit, 3) value of each entry
+  IArray2 NODE;                  // (entries, 3) node of each entry; as many entries as the largest block read
+  RArray2 VALUE;                 // (entries, 3) value of each entry
   bool end_of_file = false;      // no further block: the last one stays in effect
   int in_effect = 0;             // slot copied to the outputs (0 before bcone)
 
@@ -109,12 +109,13 @@ inline BlockOutputs neumann_outputs(Prescribed& p) {
   return {p.NQ, p.NEUNOD, p.NEUVAL, p.PUNTNEUFLOW_NODE, p.VALNEUFLOW_NODE};
 }
 
-// Start-up: sizes the store (limits.limit entries per slot) and the outputs
-// (per-node arrays for the N = NNOD*(NSTR+1) nodes of the mesh), reads the
-// first block (its time taken as 0 in a steady-state run, DELTAT >= 1.0E+15),
-// lists it on the run listing when IPRT1 > 0, then reads ahead to the block
-// in effect at TIME.  A file without a first block, or a first block cut
-// short, is an input error.
+// Start-up: sizes the store and the outputs (per-node arrays for the N =
+// NNOD*(NSTR+1) nodes of the mesh; the slots and NOD, VAL grow with the
+// blocks read, each at most limits.limit entries), reads the first block
+// (its time taken as 0 in a steady-state run, DELTAT >= 1.0E+15), lists it
+// on the run listing when IPRT1 > 0, then reads ahead to the block in effect
+// at TIME.  A file without a first block, or a first block cut short, is an
+// input error.
 void bcone(Channels& io, std::string_view label, int iunit, int iout, int ilog, const Mesh& mesh,
            const BlockLimits& limits, int IPRT1, BlockStore& store, double TIME, double DELTAT, BlockOutputs out);
 

@@ -117,19 +117,6 @@ void read_block_body(Channels& io, FreeReader& rd, const Mesh& m, Seepage& sf, S
   for (int k = 1; k <= used; ++k) sf.IFSF(b.NODES(k)) = 1;
 }
 
-// Grows a (position on the face, face) array to at least n1 x n2, keeping
-// every entry it holds in its place.
-template <class T>
-void grow(FArray2<T>& a, int n1, int n2) {
-  const int o1 = a.size1(), o2 = a.size2();
-  if (n1 <= o1 && n2 <= o2) return;
-  FArray2<T> g;
-  g.resize(std::max(n1, o1), std::max(n2, o2), T{});
-  for (int f = 1; f <= o2; ++f)
-    for (int k = 1; k <= o1; ++k) g(k, f) = a(k, f);
-  a = std::move(g);
-}
-
 // The per-face-node arrays are as large as the longest face and the most
 // faces of the blocks read so far (empty in a run without faces), not the
 // capacities: they grow, keeping their entries, when a block read at start-up
@@ -137,12 +124,12 @@ void grow(FArray2<T>& a, int n1, int n2) {
 void fit_faces(Seepage& sf, const SeepageBlock& b) {
   int longest = 0;
   for (int f = 1; f <= b.NSF; ++f) longest = std::max(longest, b.NSFNUM(f));
-  grow(sf.SFNOD, longest, b.NSF);
-  grow(sf.SFFLAG, longest, b.NSF);
-  grow(sf.SFFLAGP, longest, b.NSF);
-  grow(sf.SFFLAG_TIMEP, longest, b.NSF);
-  grow(sf.SFQ, longest, b.NSF);
-  grow(sf.SFQP, longest, b.NSF);
+  sf.SFNOD.grow(longest, b.NSF);
+  sf.SFFLAG.grow(longest, b.NSF);
+  sf.SFFLAGP.grow(longest, b.NSF);
+  sf.SFFLAG_TIMEP.grow(longest, b.NSF);
+  sf.SFQ.grow(longest, b.NSF);
+  sf.SFQP.grow(longest, b.NSF);
 }
 
 // The next block into the store's next slot; at the end of the file TSFNXT

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quelm {
@@ -58,6 +59,15 @@ class FArray2 {
     n1_ = n1 > 0 ? n1 : 0;
     n2_ = n2 > 0 ? n2 : 0;
     d_.assign(static_cast<std::size_t>(n1_) * static_cast<std::size_t>(n2_), v);
+  }
+  // At least n1 x n2: every entry (i, j) it holds stays at (i, j), new ones are v.
+  void grow(int n1, int n2, T v = T{}) {
+    if (n1 <= n1_ && n2 <= n2_) return;
+    FArray2 g(std::max(n1, n1_), std::max(n2, n2_), v);
+    for (int j = 1; j <= n2_; ++j)
+      std::copy_n(d_.data() + static_cast<std::size_t>(j - 1) * n1_, n1_,
+                  g.d_.data() + static_cast<std::size_t>(j - 1) * g.n1_);
+    *this = std::move(g);
   }
   void fill(T v) { std::fill(d_.begin(), d_.end(), v); }
 

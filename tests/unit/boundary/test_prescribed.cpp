@@ -198,6 +198,33 @@ TEST(Prescribed, BackStepRestoresThePreviousBlock) {
   EXPECT_TRUE(d.pr.dir_store.end_of_file);
 }
 
+// The slots and the outputs hold as many entries as the largest block read,
+// not the limit: a later block with more entries makes them grow, and the
+// earlier blocks still in the store keep theirs (a back-step brings the
+// smaller one back whole).
+TEST(Prescribed, SlotsGrowWithTheBlocksRead) {
+  Deck d(2, 1, "0.0\n0 1\n3\n1.0\n10.0\n0 4\n1 2 3 4\n2.0 2.5 3.0 3.5\n20.0\n0 2\n4 1\n5.0 6.0\n");
+  d.dir_one(4.0);  // the block of 0 in effect, the one of 10 read ahead
+  EXPECT_EQ(d.pr.dir_store.NODE.size1(), 4);
+  EXPECT_EQ(d.pr.dir_store.VALUE.size1(), 4);
+  EXPECT_EQ(d.pr.DIRNOD.size(), 1);
+  EXPECT_EQ(d.nodes(), std::vector<int>{3});
+  d.dir_next(12.0);
+  EXPECT_EQ(d.nodes(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(d.values(), (std::vector<double>{2.0, 2.5, 3.0, 3.5}));
+  EXPECT_EQ(d.pr.DIRNOD.size(), 4);
+  d.dir_backstep(9.5);
+  EXPECT_EQ(d.nodes(), std::vector<int>{3});
+  EXPECT_EQ(d.values(), std::vector<double>{1.0});
+  EXPECT_EQ(d.pr.PUNTDIRFLOW_NODE(1) + d.pr.PUNTDIRFLOW_NODE(2) + d.pr.PUNTDIRFLOW_NODE(4), 0);
+  d.dir_next(10.3);
+  EXPECT_EQ(d.values(), (std::vector<double>{2.0, 2.5, 3.0, 3.5}));
+  d.dir_next(21.0);
+  EXPECT_EQ(d.nodes(), (std::vector<int>{4, 1}));
+  EXPECT_EQ(d.values(), (std::vector<double>{5.0, 6.0}));
+  EXPECT_EQ(d.pr.dir_store.NODE.size1(), 4);  // the largest block read
+}
+
 TEST(Prescribed, BackStepAfterTheEndOfTheFile) {
   Deck d(2, 1, blocks({{0.0, 1.0}, {10.0, 2.0}}));
   d.dir_one(4.0);
