@@ -28,11 +28,15 @@
 //                        the solver's, in the same iterations
 //
 // The assembly, residual, boundary, solver and whole-iteration benchmarks run
-// twice: argument 1 as the run has them, the element loops by colours and
-// the products gathered by rows on the threads (OMP_NUM_THREADS, one thread
-// when unset, as the program), argument 0 with the colours and the gather
-// lists taken away, that is the plain loops over the elements and the
-// scatter products on one thread.  Counter "threads".
+// twice: argument 1 with the element loops by colours and the products
+// gathered by rows on the threads (OMP_NUM_THREADS, one thread when unset,
+// as the program) and the serial IC(0) preconditioner, argument 0 with the
+// colours and the gather lists taken away, that is the plain loops over the
+// elements and the scatter products on one thread.  The solver and
+// whole-iteration benchmarks also run with argument 2: as argument 1 with
+// the factor and triangular solves on the threads too (symslv_parts), as a
+// run on more than one thread has them on this mesh (on one thread too, to
+// show their cost there).  Counter "threads".
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,9 +56,11 @@
 #include "flow/picard.hpp"
 #include "input/params.hpp"
 #include "mesh/geometry.hpp"
+#include "mesh/lower_index.hpp"
 #include "mesh/materials.hpp"
 #include "mesh/mesh3d.hpp"
 #include "mesh/pattern.hpp"
+#include "mesh/solve_order.hpp"
 #include "solvers/symslv.hpp"
 
 namespace {
@@ -94,6 +100,9 @@ struct Problem : bench::BenchRun {
     g.BI = g.CI = g.DI = RArray2();  // as a Picard run without transport keeps them
     strpic(io, m, pat);
     tetpic(m, pat);
+    if (!pat.order.built())  // one thread: made here for argument 2
+      build_solve_order(m.N, m.NNOD, solve_strips(m.NNOD), pat.TOPOL, pat.JA, pat.order);
+    if (pat.LSTART.size() == 0) build_lower_index(m.N, pat);
 
     soil.IVGHU = 0;
     soil.PERMX = soil.PERMY = per_layer(2.0, 0.6);
@@ -160,6 +169,13 @@ struct Problem : bench::BenchRun {
   }
   int solve(int itmxcg, double tolcg) {
     int itlin = 0;
+    if (pat.order.built()) {
+      symslv_parts(io, ch::listing, m.N, pat.NTERM, sys.NUMDIR, itlin, itmxcg, tolcg, RMIN, sys.NODDIR.span(sys.NUMDIR),
+                   pat.JA.span(pat.NTERM), pat.TOPOL.span(m.N + 1), sys.PDIFF.span(m.N), sys.TNOTI.span(m.N),
+                   sys.COEF1.span(pat.NTERM), sys.COEF2.span(pat.NTERM), sys.SCR.span(5 * m.N), lower_rows(pat),
+                   parts_order(pat));
+      return itlin;
+    }
     symslv(io, ch::listing, m.N, pat.NTERM, sys.NUMDIR, itlin, itmxcg, tolcg, RMIN, sys.NODDIR.span(sys.NUMDIR),
            pat.JA.span(pat.NTERM), pat.TOPOL.span(m.N + 1), sys.PDIFF.span(m.N), sys.TNOTI.span(m.N),
            sys.COEF1.span(pat.NTERM), sys.COEF2.span(pat.NTERM), sys.SCR.span(5 * m.N), lower_rows(pat));
@@ -172,18 +188,22 @@ Problem& problem() {
   return s;
 }
 
-// Argument 0: the gather lists taken away for the benchmark (the serial loops).
+// Argument 0: the gather lists taken away for the benchmark (the serial
+// loops); below 2, the tasks of the threaded factor taken away too.
 struct Loops {
   Problem& s;
-  bool gathered;
+  bool gathered, parts;
   NodeElements ne;
   ElementColours colours;
   IArray1 ls, lp, lr;
-  Loops(Problem& s_, const benchmark::State& st) : s(s_), gathered(st.range(0) != 0) {
+  SolveOrder order;
+  Loops(Problem& s_, const benchmark::State& st) : s(s_), gathered(st.range(0) != 0), parts(st.range(0) == 2) {
     if (!gathered) swap_out();
+    if (!parts) std::swap(order, s.pat.order);
   }
   ~Loops() {
     if (!gathered) swap_out();
+    if (!parts) std::swap(order, s.pat.order);
   }
   void swap_out() {
     std::swap(ne, s.m.node_elements);
@@ -192,7 +212,10 @@ struct Loops {
     std::swap(lp, s.pat.LPOS);
     std::swap(lr, s.pat.LROW);
   }
-  void count(benchmark::State& st) const { st.counters["threads"] = gathered ? thread_count() : 1; }
+  void count(benchmark::State& st) const {
+    st.counters["threads"] = gathered ? thread_count() : 1;
+    if (parts) st.counters["tasks"] = s.pat.order.tasks();
+  }
 };
 
 void sizes(benchmark::State& st, const Problem& s) {
@@ -292,7 +315,7 @@ void BM_Solve(benchmark::State& st) {
     st.counters["ms_per_iteration_with_factor"] = 1e3 * seconds / (static_cast<double>(st.iterations()) * itlin);
   loops.count(st);
 }
-BENCHMARK(BM_Solve)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Solve)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_CgIteration(benchmark::State& st) {
   Problem& s = problem();
@@ -304,7 +327,7 @@ void BM_CgIteration(benchmark::State& st) {
   }
   loops.count(st);
 }
-BENCHMARK(BM_CgIteration)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CgIteration)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PicardIteration(benchmark::State& st) {
   Problem& s = problem();
@@ -332,6 +355,6 @@ void BM_PicardIteration(benchmark::State& st) {
   s.h.PNEW = s.start;
   loops.count(st);
 }
-BENCHMARK(BM_PicardIteration)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicardIteration)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

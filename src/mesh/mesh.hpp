@@ -8,6 +8,7 @@
 #include "mesh/element_colours.hpp"
 #include "mesh/element_positions.hpp"
 #include "mesh/node_elements.hpp"
+#include "mesh/solve_order.hpp"
 
 namespace quelm {
 
@@ -56,6 +57,9 @@ struct Pattern {
   // positions LPOS(LSTART(j)+1 .. LSTART(j+1)) of the stored entries (i, j),
   // i < j, in ascending i, and their rows LROW (0-based).
   IArray1 LSTART, LPOS, LROW;
+  // The tasks of the threaded factor and solves (mesh/solve_order.hpp;
+  // built when the run has more than one thread and the mesh is large).
+  SolveOrder order;
 };
 
 }  // namespace quelm

@@ -9,6 +9,7 @@
 #include "common/format.hpp"
 #include "common/threads.hpp"
 #include "mesh/lower_index.hpp"
+#include "mesh/solve_order.hpp"
 
 namespace quelm {
 
@@ -195,6 +196,7 @@ void strpic(Channels& io, const Mesh& m, Pattern& pat) {
   build(io, m, pat, true);
   // The lower rows serve only the products that gather on several threads.
   if (thread_count() > 1) build_lower_index(m.N, pat);
+  order_for_threads(m, pat);
 }
 void strnew(Channels& io, const Mesh& m, Pattern& pat) { build(io, m, pat, false); }
 

@@ -1,0 +1,434 @@
+// Conjugate gradients with the IC(0) preconditioner, its factor and
+// triangular solves task by task on the threads.
+//
+// The factor is formed row by row: each row gathers the updates of the rows
+// above it (through the entries below the diagonal by rows), in ascending
+// order, as the serial factor pushes them, so it is incldp's to the last
+// bit.  The forward solve gathers the same way; the backward solve gathers
+// along each row.  So a task writes only its own rows and reads rows of the
+// tasks it waits for, which are done.
+//
+// A whole solve is one parallel region.  Between its phases the threads
+// wait for one another, and a task for the tasks before it, by spinning
+// briefly and then sleeping on the awaited value: a region per phase, or
+// OpenMP's barriers under OMP_WAIT_POLICY=passive (which sleep at once),
+// would put the threads to sleep and wake them a dozen times per iteration,
+// which costs more than the phases.
+// Every thread computes the scalars of the iteration (alpha, beta, the norms)
+// from the same partial sums in the same order, so all take the same
+// decisions.
+//
+// Scratch SCR (5 N values) as in symslv: block 1 z (at the end the true
+// residual with the prescribed rows zeroed), block 2 the reciprocal diagonal
+// of the factor, negative on the prescribed rows, which the norms leave out;
+// block 3 q, block 4 r, block 5 p.
+#include "solvers/symslv_parts.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "common/fatal.hpp"
+#include "common/format.hpp"
+#include "common/threads.hpp"
+
+namespace quelm {
+
+namespace {
+
+void require(bool ok, const char* what) {
+  if (!ok) fatal_error(std::string("symmetric solver on threads: ") + what);
+}
+
+inline double magnitude(double w) { return std::abs(w); }
+// A NaN counts, so that it shows in the norm.
+inline bool counted(double w) { return !std::signbit(w) || std::isnan(w); }
+
+// Waits until ready(value of a): spins a little (the other threads are
+// usually a few microseconds away), then sleeps until a changes (C++20's
+// atomic wait, a futex), so that a thread whose partner lost its processor
+// does not hold its own.
+template <class Ready>
+void await(const std::atomic<int>& a, Ready&& ready) {
+  constexpr int SPINS = 2000;
+  int v = a.load(std::memory_order_acquire);
+  for (int spin = 0; !ready(v); v = a.load(std::memory_order_acquire)) {
+    if (++spin < SPINS) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      a.wait(v, std::memory_order_acquire);
+    }
+  }
+}
+
+// What the threads of one region share: a barrier, the tickets by which
+// they take the tasks, the sweep each task last finished, the partial sums.
+struct Shared {
+  std::atomic<int> arrived{0}, generation{0}, ticket{0};
+  std::atomic<bool> failed{false};
+  std::atomic<int> done[PARTS_MAX_TASKS];
+  double blocks_a[ORDERED_SUM_MAXBLOCKS], blocks_b[ORDERED_SUM_MAXBLOCKS];
+  double tasks_f[PARTS_MAX_TASKS], tasks_b[PARTS_MAX_TASKS];
+  explicit Shared(int ntasks) {
+    for (int t = 0; t < ntasks; ++t) done[t].store(0, std::memory_order_relaxed);
+  }
+};
+
+// One thread's view of the region.
+class Team {
+ public:
+  Team(Shared& s, const PartsOrder& o, int tid, int nthreads) : s_(s), o_(o), tid_(tid), n_(nthreads) {}
+  int tid() const { return tid_; }
+
+  void barrier() {
+    if (n_ == 1) return;
+    const int g = s_.generation.load(std::memory_order_acquire);
+    if (s_.arrived.fetch_add(1, std::memory_order_acq_rel) == n_ - 1) {
+      s_.arrived.store(0, std::memory_order_relaxed);
+      s_.generation.store(g + 1, std::memory_order_release);
+      s_.generation.notify_all();
+      return;
+    }
+    await(s_.generation, [g](int v) { return v != g; });
+  }
+
+  // body(t) for every task, each once the tasks it waits for are done, the
+  // tasks taken in the sweep's order by tickets (every thread draws exactly
+  // one ticket past the last task, so the next sweep starts from a known
+  // count); ends with a barrier and returns the tasks' values added in task
+  // order.
+  template <bool BACKWARD, class F>
+  double sweep(double* part, F&& body) {
+    const int nt = o_.tasks();
+    const int* order = (BACKWARD ? o_.border : o_.forder).data();
+    const int* start = (BACKWARD ? o_.bstart : o_.fstart).data();
+    const int* wait = (BACKWARD ? o_.bwait : o_.fwait).data();
+    const int id = ++sweep_;
+    const int base = ticket_base_;
+    ticket_base_ += nt + n_;
+    for (;;) {
+      const int k = s_.ticket.fetch_add(1, std::memory_order_relaxed) - base;
+      if (k >= nt) break;
+      const int t = order[k];
+      for (int q = start[t]; q < start[t + 1]; ++q) await(s_.done[wait[q]], [id](int v) { return v == id; });
+      part[t] = body(t);
+      s_.done[t].store(id, std::memory_order_release);
+      s_.done[t].notify_all();
+    }
+    barrier();
+    double sum = 0.0;
+    for (int t = 0; t < nt; ++t) sum += part[t];
+    return sum;
+  }
+
+  // body(i) for the rows [0, n) split among the threads; ends with a barrier.
+  template <class F>
+  void rows(int n, F&& body) {
+    const int beg = static_cast<int>(static_cast<long long>(n) * tid_ / n_);
+    const int end = static_cast<int>(static_cast<long long>(n) * (tid_ + 1) / n_);
+    for (int i = beg; i < end; ++i) body(i);
+    barrier();
+  }
+
+  // The sum of term(i), i in [0, n), in ordered_sum's blocks and order (the
+  // same bits), the blocks split among the threads; ends with a barrier.
+  template <class F>
+  double sum(int n, double* part, F&& term) {
+    const int bs = ordered_sum_block(n);
+    const int nb = (n + bs - 1) / bs;
+    for (int b = tid_; b < nb; b += n_) {
+      const int beg = b * bs, end = std::min(n, beg + bs);
+      double s = 0.0;
+      for (int i = beg; i < end; ++i) s += term(i);
+      part[b] = s;
+    }
+    barrier();
+    double s = 0.0;
+    for (int b = 0; b < nb; ++b) s += part[b];
+    return s;
+  }
+
+ private:
+  Shared& s_;
+  const PartsOrder& o_;
+  int tid_, n_;
+  int ticket_base_ = 0, sweep_ = 0;
+};
+
+int team_size() {
+#if defined(_OPENMP)
+  return omp_get_num_threads();
+#else
+  return 1;
+#endif
+}
+int team_member() {
+#if defined(_OPENMP)
+  return omp_get_thread_num();
+#else
+  return 0;
+#endif
+}
+
+// Row i (0-based) occupies positions topol[i]-1 .. topol[i+1]-2 (0-based),
+// the diagonal first; columns in ja are 1-based.  The lower rows give, for
+// row i, the positions lpos and rows lrow (0-based) of its entries (k, i),
+// k < i, ascending.
+struct Rows {
+  const int *topol, *ja, *lstart, *lpos, *lrow, *task;
+  Rows(std::span<const int> TOPOL, std::span<const int> JA, const LowerRows& lo, const PartsOrder& o)
+      : topol(TOPOL.data()), ja(JA.data()), lstart(lo.start.data()), lpos(lo.pos.data()), lrow(lo.row.data()),
+        task(o.task.data()) {}
+};
+
+// The factor's rows of task t; false when a pivot was not positive.
+bool factor_task(const Rows& v, int t, const double* __restrict a, double* __restrict u) {
+  for (int i = v.task[t]; i < v.task[t + 1]; ++i) {
+    const int beg = v.topol[i] - 1, end = v.topol[i + 1] - 1;
+    for (int m = beg + 1; m < end; ++m) u[m] = 0.0;
+    double sd = 0.0;
+    for (int q = v.lstart[i]; q < v.lstart[i + 1]; ++q) {
+      const int k = v.lrow[q], pk = v.lpos[q];
+      const double uk = u[pk];
+      sd += uk * uk;
+      int l = pk + 1, m = beg + 1;
+      const int lend = v.topol[k + 1] - 1;
+      while (l < lend && m < end) {
+        const int cl = v.ja[l], cm = v.ja[m];
+        if (cl == cm) {
+          u[m] += uk * u[l];
+          ++l;
+          ++m;
+        } else if (cl < cm) {
+          ++l;  // fill-in outside the pattern: dropped
+        } else {
+          ++m;
+        }
+      }
+    }
+    const double d = a[beg] - sd;
+    if (d <= 0.0) return false;  // a NaN pivot is not caught here and goes on into the factor
+    const double uii = std::sqrt(d);
+    u[beg] = uii;
+    for (int m = beg + 1; m < end; ++m) u[m] = (a[m] - u[m]) / uii;
+  }
+  return true;
+}
+
+// Forward solve U^T y = v on the rows of task t; with UPDATE, v is first
+// updated as r -= alpha q (with x += alpha p).  Returns the task's sum of
+// v(i)^2 over the counted rows.
+template <bool UPDATE>
+double forward_task(const Rows& o, int t, double* __restrict y, double* __restrict v, double* __restrict x,
+                    const double* __restrict p, const double* __restrict q, const double* __restrict w, double alpha,
+                    const double* __restrict u) {
+  double s = 0.0;
+  for (int i = o.task[t]; i < o.task[t + 1]; ++i) {
+    double vi = v[i];
+    if constexpr (UPDATE) {
+      vi -= alpha * q[i];
+      v[i] = vi;
+      x[i] += alpha * p[i];
+    }
+    const double wi = w[i];
+    s += counted(wi) ? vi * vi : 0.0;
+    double g = 0.0;
+    for (int k = o.lstart[i]; k < o.lstart[i + 1]; ++k) g += u[o.lpos[k]] * y[o.lrow[k]];
+    y[i] = (vi - g) * magnitude(wi);
+  }
+  return s;
+}
+
+// Backward solve U y = y in place on the rows of task t; returns the task's
+// sum of y(i)*q(i) when WITH_Q.
+template <bool WITH_Q>
+double backward_task(const Rows& o, int t, double* __restrict y, const double* __restrict q,
+                     const double* __restrict w, const double* __restrict u) {
+  double s = 0.0;
+  for (int i = o.task[t + 1] - 1; i >= o.task[t]; --i) {
+    const int beg = o.topol[i] - 1, end = o.topol[i + 1] - 1;
+    double acc = 0.0;
+    for (int m = beg + 1; m < end; ++m) acc += u[m] * y[o.ja[m] - 1];
+    const double yi = (y[i] - acc) * magnitude(w[i]);
+    y[i] = yi;
+    if constexpr (WITH_Q) s += yi * q[i];
+  }
+  return s;
+}
+
+// Row i's part of A v from the entries of the rows above it (ascending rows,
+// as the scatter loops add them), and its own row's part.
+inline double lower_part(int i, const Rows& o, const double* __restrict a, const double* __restrict v) {
+  double s = 0.0;
+  for (int q = o.lstart[i]; q < o.lstart[i + 1]; ++q) s += a[o.lpos[q]] * v[o.lrow[q]];
+  return s;
+}
+inline double upper_part(int i, const Rows& o, const double* __restrict a, const double* __restrict v) {
+  const int beg = o.topol[i] - 1, end = o.topol[i + 1] - 1;
+  double s = a[beg] * v[i];
+  for (int k = beg + 1; k < end; ++k) s += a[k] * v[o.ja[k] - 1];
+  return s;
+}
+
+void check(int N, int NTERM, std::span<const int> JA, std::span<const int> TOPOL, std::span<const double> COEF1,
+           std::span<double> COEF2, const LowerRows& lower, const PartsOrder& o) {
+  const std::size_t n = static_cast<std::size_t>(N > 0 ? N : 0);
+  const std::size_t nterm = static_cast<std::size_t>(NTERM > 0 ? NTERM : 0);
+  require(N >= 1, "no equations");
+  require(TOPOL.size() >= n + 1 && JA.size() >= nterm && COEF1.size() >= nterm && COEF2.size() >= nterm &&
+              TOPOL[0] == 1 && TOPOL[n] == NTERM + 1,
+          "pattern or matrix shorter than N+1 row starts and NTERM entries");
+  require(!lower.empty() && lower.start.size() >= n + 1 && lower.pos.size() >= static_cast<std::size_t>(lower.start[n]) &&
+              lower.row.size() >= static_cast<std::size_t>(lower.start[n]),
+          "no lower rows");
+  require(o.tasks() >= 1 && o.tasks() <= PARTS_MAX_TASKS && o.task[0] == 0 &&
+              o.task[static_cast<std::size_t>(o.tasks())] == N &&
+              o.forder.size() == static_cast<std::size_t>(o.tasks()) &&
+              o.border.size() == static_cast<std::size_t>(o.tasks()) &&
+              o.fstart.size() == static_cast<std::size_t>(o.tasks()) + 1 &&
+              o.bstart.size() == static_cast<std::size_t>(o.tasks()) + 1,
+          "the tasks do not fit the system");
+}
+
+// The factor on the team (incldp on one thread when a pivot fails).
+void factor(Team& team, Shared& sh, const Rows& v, Channels& io, int unit, std::span<const int> JA,
+            std::span<const int> TOPOL, std::span<const double> COEF1, std::span<double> COEF2, int N, int NTERM) {
+  team.sweep<false>(sh.tasks_f, [&](int t) {
+    if (!factor_task(v, t, COEF1.data(), COEF2.data())) sh.failed.store(true, std::memory_order_relaxed);
+    return 0.0;
+  });
+  if (sh.failed.load(std::memory_order_relaxed)) {
+    // A pivot failed: incldp itself, with its reports and its replacement of
+    // the pivot (the same numbers where nothing failed).
+    if (team.tid() == 0) incldp(io, unit, JA, TOPOL, COEF1, COEF2, N, NTERM);
+    team.barrier();
+  }
+}
+
+}  // namespace
+
+void incldp_parts(Channels& io, int unit, std::span<const int> JA, std::span<const int> TOPOL,
+                  std::span<const double> COEF1, std::span<double> COEF2, int N, int NTERM, const LowerRows& lower,
+                  const PartsOrder& o) {
+  check(N, NTERM, JA, TOPOL, COEF1, COEF2, lower, o);
+  const Rows v(TOPOL, JA, lower, o);
+  Shared sh(o.tasks());
+  QUELM_OMP(parallel)
+  {
+    Team team(sh, o, team_member(), team_size());
+    factor(team, sh, v, io, unit, JA, TOPOL, COEF1, COEF2, N, NTERM);
+  }
+}
+
+SymslvEnd symslv_parts(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLIN, int ITMXCG, double TOLCG,
+                       double RMIN, std::span<const int> NODDIR, std::span<const int> JA, std::span<const int> TOPOL,
+                       std::span<double> PDIFF, std::span<const double> TNOTI, std::span<const double> COEF1,
+                       std::span<double> COEF2, std::span<double> SCR, const LowerRows& lower, const PartsOrder& o) {
+  static const Format F_SOLVER("(1X,I4,2(1PE15.6),'  <<SYMMETRIC SOLVER>>')");
+
+  check(N, NTERM, JA, TOPOL, COEF1, COEF2, lower, o);
+  const std::size_t n = static_cast<std::size_t>(N);
+  require(PDIFF.size() >= n && TNOTI.size() >= n, "solution or right-hand side shorter than N");
+  require(SCR.size() >= 5 * n, "scratch shorter than 5*N");
+  require(NUMDIR >= 0 && NODDIR.size() >= static_cast<std::size_t>(NUMDIR), "NODDIR shorter than NUMDIR");
+  for (int k = 0; k < NUMDIR; ++k) {
+    const int row = NODDIR[static_cast<std::size_t>(k)];
+    if (row < 1 || row > N)
+      fatal_error("symmetric solver: prescribed row NODDIR(" + std::to_string(k + 1) + ") = " + std::to_string(row) +
+                  " outside 1.." + std::to_string(N));
+  }
+
+  const Rows v(TOPOL, JA, lower, o);
+  const double* a = COEF1.data();
+  const double* u = COEF2.data();
+  double* b = const_cast<double*>(TNOTI.data());  // only read: the sweeps without update leave it alone
+  double* x = PDIFF.data();
+  double* z = SCR.data();
+  double* w = SCR.data() + n;
+  double* q = SCR.data() + 2 * n;
+  double* r = SCR.data() + 3 * n;
+  double* p = SCR.data() + 4 * n;
+
+  Shared sh(o.tasks());
+  double res = 0.0, real = 0.0;
+  SymslvEnd how = SymslvEnd::converged;
+  int itlin = 1;
+  QUELM_OMP(parallel)
+  {
+    Team team(sh, o, team_member(), team_size());
+    factor(team, sh, v, io, unit, JA, TOPOL, COEF1, COEF2, N, NTERM);
+    // Block 2: reciprocal diagonal of the factor, negative on the prescribed rows.
+    team.rows(N, [&](int i) { w[i] = 1.0 / u[v.topol[i] - 1]; });
+    if (team.tid() == 0)
+      for (int k = 0; k < NUMDIR; ++k) {
+        double& wk = w[NODDIR[static_cast<std::size_t>(k)] - 1];
+        wk = -std::abs(wk);
+      }
+    team.barrier();
+
+    // x0 = M^-1 b, with the norm of b over the counted rows.
+    const double beta2 = team.sweep<false>(
+        sh.tasks_f, [&](int t) { return forward_task<false>(v, t, x, b, nullptr, nullptr, nullptr, w, 0.0, u); });
+    team.sweep<true>(sh.tasks_b, [&](int t) { return backward_task<false>(v, t, x, nullptr, w, u); });
+    const auto residual = [&](double* out) {  // out = b - A x
+      team.rows(N, [&](int i) { out[i] = (b[i] - lower_part(i, v, a, x)) - upper_part(i, v, a, x); });
+    };
+    residual(r);
+    team.sweep<false>(sh.tasks_f,
+                      [&](int t) { return forward_task<false>(v, t, p, r, nullptr, nullptr, nullptr, w, 0.0, u); });
+    team.sweep<true>(sh.tasks_b, [&](int t) { return backward_task<false>(v, t, p, nullptr, w, u); });
+    double rp = team.sum(N, sh.blocks_b, [&](int i) { return r[i] * p[i]; });
+
+    const auto scaled = [&](double rho2) { return beta2 > 0.0 ? std::sqrt(rho2 / beta2) : std::sqrt(rho2 / N); };
+    int it = 1;
+    SymslvEnd end;
+    double rs;
+    for (;;) {
+      const double pq = team.sum(N, sh.blocks_a, [&](int i) {
+        const double qi = lower_part(i, v, a, p) + upper_part(i, v, a, p);
+        q[i] = qi;
+        return p[i] * qi;
+      });
+      if (pq == 0.0) {
+        // No search direction left: the iterate is returned as it is.
+        rs = scaled(team.sum(N, sh.blocks_b, [&](int i) { return counted(w[i]) ? r[i] * r[i] : 0.0; }));
+        end = SymslvEnd::exact;
+        break;
+      }
+      const double alpha = rp / pq;
+      rs = scaled(
+          team.sweep<false>(sh.tasks_f, [&](int t) { return forward_task<true>(v, t, z, r, x, p, q, w, alpha, u); }));
+      if (cg_loop_ends(rs, TOLCG, it, ITMXCG, end)) break;
+      const double beta = -team.sweep<true>(sh.tasks_b, [&](int t) { return backward_task<true>(v, t, z, q, w, u); }) / pq;
+      rp = team.sum(N, sh.blocks_b, [&](int i) {
+        const double pi = z[i] + beta * p[i];
+        p[i] = pi;
+        return r[i] * pi;
+      });
+      ++it;
+    }
+
+    // True residual of the returned x, in block 1, prescribed rows zeroed.
+    residual(z);
+    const double rho2t = team.sum(N, sh.blocks_a, [&](int i) {
+      if (!counted(w[i])) z[i] = 0.0;
+      return z[i] * z[i];
+    });
+    if (team.tid() == 0) {
+      res = rs;
+      how = end;
+      itlin = it;
+      real = beta2 > RMIN ? std::sqrt(rho2t / beta2) : std::sqrt(rho2t / N);
+    }
+  }
+  ITLIN = itlin;
+  if (how == SymslvEnd::not_a_number) ITLIN = std::max(ITLIN, ITMXCG);
+  io.put(unit, F_SOLVER, ITLIN, res, real);
+  return how;
+}
+
+}  // namespace quelm
