@@ -8,11 +8,14 @@
 // work to do.
 //
 // Reported, each on its own:
-//   BM_Characteristics   picuns (nodal and element soil characteristics)
-//   BM_ZeroMatrices      zeroing COEF1, the nodal storage MED, MPD (lumped mass)
-//                        and the gravity sums
-//   BM_LocalAssembly     asspic (element loop through TETJA: the stored
-//                        stiffness, the storage and the gravity)
+//   BM_Characteristics   picuns (the nodal soil characteristics; the element
+//                        means are formed by the assembly, as in the run)
+//   BM_ZeroMatrices      zeroing COEF1, the nodal storage MED (the porosity
+//                        mass MPD is kept from the first iteration) and the
+//                        gravity sums
+//   BM_LocalAssembly     asspic as the iteration runs it (element loop through
+//                        TETJA: the stored stiffness, the element means of the
+//                        nodal characteristics, the storage and the gravity)
 //   BM_Residual          rhspic
 //   BM_GlobalLhs         cfmatp
 //   BM_BoundaryTerms     the gravity into the residual, the copy into XT5, bcpic
@@ -87,6 +90,7 @@ struct Problem : bench::BenchRun {
   Seepage sf;
   RunStats stats;
   RArray1 start;  // PNEW at the start of the iteration
+  bool porosity_mass_formed = false;
 
   Problem() {
     set_threads_from_environment();
@@ -137,16 +141,18 @@ struct Problem : bench::BenchRun {
 
   void characteristics() {
     picuns(m.N, m.NT, p.KSLOPE, m.NTRI, m.TP, m.TETRA, h.PNEW, h.PTIMEP, h.PTNEW, h.PTOLD, mat.SNODI, mat.PNODI,
-           soil, VG, sc, mat.PEL);
+           soil, VG, sc, mat.PEL, false);
   }
   void zero() {
     init0r(pat.NTERM, sys.COEF1);
     init0r(m.N, sys.MED);
-    init0r(m.N, sys.MPD);
+    if (!porosity_mass_formed) init0r(m.N, sys.MPD);
     init0r(m.N, sys.XT5);
   }
   void local() {
-    asspic(m, g, pat, sys.STIFE, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, sys.XT5);
+    asspic(m, g, pat, sys.STIFE, sc, mat.PEL, sys.LMASS, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, sys.XT5,
+           &mat.PNODI, !porosity_mass_formed);
+    porosity_mass_formed = true;
   }
   void residual() { rhspic(m.N, DELTAT, pat, true, sys.COEF1, sys.COEF2, sys.COEF4, sys.MED, sys.MPD, h, sc, sys.TNOTI); }
   void lhs() {

@@ -224,6 +224,37 @@ TEST(PicardAssembly, ElementMeansFormedInTheLoopGiveTheSameSystemToTheBit) {
   }
 }
 
+// The porosity mass of fixed nodal porosities is summed at the first
+// iteration and kept: after iterations at other heads it is still that of a
+// fresh assembly, to the last bit, under either mass matrix.
+TEST(PicardAssembly, KeptPorosityMassIsThatOfAFreshAssembly) {
+  Layering L;
+  L.nx = 4;
+  L.ny = 4;
+  L.zratio = {0.5, 0.5};
+  for (int lump : {0, 1}) {
+    SCOPED_TRACE("LUMP " + std::to_string(lump));
+    FlowCase c(L, lump);
+    c.set_heads([&](int i) { return -0.5 - c.m.Z(i); });
+    c.picard_once(2.0);
+    EXPECT_TRUE(c.sys.porosity_mass_kept);
+    c.set_heads([&](int i) { return -2.0 - 0.5 * c.m.Z(i) + 0.1 * c.m.X(i); });
+    c.picard_once(0.5);
+    FlowSystem fresh = c.sys;
+    for (RArray1* v : {&fresh.COEF1, &fresh.COEF2, &fresh.MED, &fresh.MPD, &fresh.XT5}) v->fill(0.0);
+    if (lump == 0) fresh.COEF4.fill(0.0);
+    asspic(c.m, c.g, c.pat, c.sys.STIFE, c.sc, c.mat.PEL, c.sys.LMASS, fresh.COEF1, fresh.COEF2, fresh.COEF4,
+           fresh.MED, fresh.MPD, fresh.XT5, &c.mat.PNODI);
+    const auto same = [](const RArray1& x, const RArray1& y) {
+      return x.size() == y.size() && std::equal(x.vec().begin(), x.vec().end(), y.vec().begin());
+    };
+    EXPECT_TRUE(same(c.sys.MPD, fresh.MPD));
+    if (lump == 0) {
+      EXPECT_TRUE(same(c.sys.COEF4, fresh.COEF4));
+    }
+  }
+}
+
 // ------------------------------------------------------------ residual
 
 // A hydrostatic column (psi + z constant), partly saturated: conduction and
