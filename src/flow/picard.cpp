@@ -66,7 +66,7 @@ bool lumped_mass(const RArray2& LMASS) {
 }
 
 void element_stiffness(const Mesh& m, const Geometry& g, const SoilInput& soil, RArray2& STIFE) {
-  STIFE.resize(10, m.NT);
+  STIFE.resize(6, m.NT);
   const int per_layer = 3 * m.NTRI;
   Basis bs;
   for (int e = 1; e <= m.NT; ++e) {
@@ -77,7 +77,7 @@ void element_stiffness(const Mesh& m, const Geometry& g, const SoilInput& soil, 
                  kz = soil.PERMZ(layer, zone) * vr;
     for (int j = 0, s = 1; j < 4; ++j) {
       const double kb = kx * bs.BI[j], kc = ky * bs.CI[j], kd = kz * bs.DI[j];
-      for (int k = j; k < 4; ++k, ++s) STIFE(s, e) = kb * bs.BI[k] + kc * bs.CI[k] + kd * bs.DI[k];
+      for (int k = j + 1; k < 4; ++k, ++s) STIFE(s, e) = kb * bs.BI[k] + kc * bs.CI[k] + kd * bs.DI[k];
     }
   }
 }
@@ -114,10 +114,10 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
   const double* z = m.Z.data();
   const int* tetra = m.TETRA.data();
   const int ts = m.TETRA.size1();
-  const double* st = STIFE.data() + 10 * static_cast<std::ptrdiff_t>(e0);
+  const double* st = STIFE.data() + 6 * static_cast<std::ptrdiff_t>(e0);
   // 10 positions per element, the upper triangle row by row
   const int* pos = pat.TETJA.element(1) + 10 * static_cast<std::ptrdiff_t>(e0);
-  for (int e = e0; e < e1; ++e, pos += 10, st += 10) {
+  for (int e = e0; e < e1; ++e, pos += 10, st += 6) {
     const int* t = tetra + static_cast<std::ptrdiff_t>(ts) * e;
     double kr, et1, pe;
     if constexpr (NODAL) {
@@ -130,8 +130,10 @@ void element_loop(int e0, int e1, const Mesh& m, const Geometry& g, const Patter
       et1 = et1e[e];
       pe = PORE ? pel[e] : 0.0;
     }
-    double v[10];
-    for (int s = 0; s < 10; ++s) v[s] = st[s];
+    // The upper triangle row by row, the diagonal from the rows' zero sums.
+    const double s01 = st[0], s02 = st[1], s03 = st[2], s12 = st[3], s13 = st[4], s23 = st[5];
+    const double v[10] = {-(s01 + s02 + s03), s01, s02, s03, -(s01 + s12 + s13), s12, s13,
+                          -(s02 + s12 + s23), s23, -(s03 + s13 + s23)};
     for (int s = 0; s < 10; ++s) c1[pos[s] - 1] += kr * v[s];
     // S (Z - Z(1)), slots: (1,1) 0, (1,2) 1, (1,3) 2, (1,4) 3, (2,2) 4, (2,3) 5, (2,4) 6, (3,3) 7, (3,4) 8, (4,4) 9
     const double z0 = z[t[0] - 1];

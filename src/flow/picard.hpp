@@ -70,7 +70,7 @@ struct FlowSystem {
   RArray1 LHSATM;  // per surface node 1..NNOD: diagonal before the penalty
   IArray1 HELD;    // per node: scratch marks of the held rows, all 0 between uses
   RArray2 LMASS;   // (4, 4) local mass matrix over the element volume, from locmas
-  RArray2 STIFE;   // (10, NT) saturated element stiffness (element_stiffness), Picard only
+  RArray2 STIFE;   // (6, NT) saturated element stiffness off its diagonal (element_stiffness), Picard only
   bool porosity_mass_kept = false;  // MPD (and COEF4) hold the porosity mass of the fixed nodal porosities
   NsyWork nsy;     // Newton: the nonsymmetric solvers' work (sized only under Newton)
   AmgSolver amg;   // the multigrid hierarchy of the last solve that used it
@@ -91,25 +91,27 @@ void locmas(int LUMP, RArray2& LMASS);
 bool lumped_mass(const RArray2& LMASS);
 
 // The saturated stiffness of every tetrahedron, formed once (the node
-// coordinates and the conductivities do not change during a run):
+// coordinates and the conductivities do not change during a run): the six
+// entries off its diagonal,
 //   STIFE(s, e) = VOLUR (Kx BIj BIk + Ky CIj CIk + Kz DIj DIk)
-// for the local pairs j <= k of the upper triangle row by row, s = 1..10 in
-// the order of the element's positions ((1,1), (1,2), (1,3), (1,4), (2,2),
-// ...), with Kx, Ky, Kz the PERMX, PERMY, PERMZ of the element's (layer,
-// zone) and the basis coefficients formed from the node coordinates as
-// volbas forms them (g need not keep them).  Sizes STIFE (10, NT).
+// for the local pairs j < k row by row, s = 1..6 for (1,2), (1,3), (1,4),
+// (2,3), (2,4), (3,4), with Kx, Ky, Kz the PERMX, PERMY, PERMZ of the
+// element's (layer, zone) and the basis coefficients formed from the node
+// coordinates as volbas forms them (g need not keep them).  The diagonal is
+// minus the sum of its row (the stiffness annihilates constants).  Sizes
+// STIFE (6, NT).
 void element_stiffness(const Mesh& m, const Geometry& g, const SoilInput& soil, RArray2& STIFE);
 
-// Element loop: for every tetrahedron e and local pair j <= k (slot s) at
-// position TETJA(j, k, e)
-//   COEF1 += CKRWE*STIFE(s, e)
-// and for every local node j (node n)
+// Element loop: for every tetrahedron e and local pair j <= k at position
+// TETJA(j, k, e)
+//   COEF1 += CKRWE*S(j, k)
+// with S the element's stiffness (STIFE off the diagonal, minus the sums of
+// the rows on it); and for every local node j (node n)
 //   MED(n) += ET1E*VOLU*LMASS(j, j),  MPD(n) += PEL*VOLU*LMASS(j, j),
 //   GRAV(n) += CKRWE * sum_k S(j, k) (Z(k) - Z(1))
-// with S the element's stiffness (both triangles) and Z the elevations of
-// its nodes: the gravity term Kz*CKRWE*DI(j)*IVOL of rhsgrv (the rows of S
-// sum to zero, so the elevation of the element's first node is taken off
-// to keep the digits of large elevations).
+// with Z the elevations of its nodes: the gravity term Kz*CKRWE*DI(j)*IVOL
+// of rhsgrv (the rows of S sum to zero, so the elevation of the element's
+// first node is taken off to keep the digits of large elevations).
 // With a consistent LMASS also, at every pair,
 //   COEF2 += ET1E*VOLU*LMASS(j, k),   COEF4 += PEL*VOLU*LMASS(j, k);
 // a lumped LMASS leaves COEF2 and COEF4 alone (they may be empty).
