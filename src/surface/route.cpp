@@ -100,65 +100,138 @@ inline void wait_routed(int& done, int sweep) {
   }
 }
 
-// The cells of one thread (positions cells[0..n), ascending) in the threaded
-// sweep: each gathers its inflow from the parts draining into it, in the
-// order of the sequence, then routes its parts.
-void sweep_cells(const rivernetwork& rn, surfwater& sw, const int* cells, int n, int sweep, double DT,
-                 SweepPlan::Courant& best) {
+// One part of a cell in a batch of the sweep: what the Muskingum-Cunge step
+// reads (unscaled) and what it gives.
+struct BatchPart {
+  const rivernetwork::SweepCell* c;
+  int k, p;
+  double qo_in, qn_in, qo_out, lat;
+  double Qbar, ck, Cr, D, X, c0, c1, c2, c3, q_out;
+};
+
+// mc_coef_from and mc_part for the parts of a batch, stage by stage over the
+// parts (they share no water, so the stages of different parts overlap):
+// the same operations in the same order as for one part, so the same bits.
+void batch_parts(BatchPart* b, int n, double DT) {
+  for (int i = 0; i < n; ++i) b[i].Qbar = std::max((b[i].qo_in + b[i].qn_in + b[i].qo_out) / 3.0, 1.0e-05);
+  for (int i = 0; i < n; ++i) b[i].ck = b[i].c->ck_factor[b[i].p] * std::pow(b[i].Qbar, b[i].c->ck_exp);
+  for (int i = 0; i < n; ++i) {
+    const rivernetwork::SweepCell& c = *b[i].c;
+    const double len = c.len[b[i].p];
+    const double ck = b[i].ck;
+    const double Cr = ck * DT / len;
+    const double q_d = c.d_exp == 1.0 ? b[i].Qbar : std::pow(b[i].Qbar, c.d_exp);
+    const double D = std::max(1.0 - Cr, q_d / c.d_denom[b[i].p]);
+    b[i].Cr = Cr;
+    b[i].D = D;
+    b[i].X = 0.5 - D / (ck * len);
+  }
+  for (int i = 0; i < n; ++i) {
+    const double Cr = b[i].Cr, X = b[i].X;
+    const double den = Cr + 2.0 * (1.0 - X);
+    b[i].c0 = (Cr + 2.0 * X) / den;
+    b[i].c1 = (Cr - 2.0 * X) / den;
+    b[i].c2 = (2.0 * (1.0 - X) - Cr) / den;
+    b[i].c3 = 2.0 * b[i].ck * DT / den;
+  }
+  for (int i = 0; i < n; ++i) {
+    const double qn_out = b[i].c0 * b[i].qo_in + b[i].c1 * b[i].qn_in + b[i].c2 * b[i].qo_out + b[i].c3 * b[i].lat;
+    b[i].q_out = std::max(qn_out, 0.0) * b[i].c->qscale;
+  }
+}
+
+// The cells of one list of rn.PLAN (positions cells[0..n), ascending, cut
+// into batches where brk is set): each gathers its inflow from the parts
+// draining into it, in the order of the sequence (waiting, on several
+// threads, for those of other threads), then the batch's parts are routed.
+void sweep_cells(const rivernetwork& rn, surfwater& sw, const int* cells, const char* brk, int n, int sweep,
+                 double DT, SweepPlan::Courant& best, bool threads) {
   const SweepPlan& pl = rn.PLAN;
   int* done = pl.DONE.data();
   double* MCC = sw.MCC.size() > 0 ? sw.MCC.data() : nullptr;
   const double* q_car = sw.QOUT_CAR_NEW.data() - 1;  // 1-based
   const double* q_dia = sw.QOUT_DIA_NEW.data() - 1;
-  for (int i = 0; i < n; ++i) {
-    const int k = cells[i];
-    const rivernetwork::SweepCell& c = rn.SWEEP(k);
-    const int l = c.l;
-    double qin = sw.QIN_NEW(l);
-    for (int u = pl.UP_START[k]; u < pl.UP_START[k + 1]; ++u) {
-      const int ku = pl.UP[u] >> 1;
-      wait_routed(done[ku], sweep);
-      const int lu = rn.SWEEP(ku).l;
-      qin += (pl.UP[u] & 1) ? q_dia[lu] : q_car[lu];
-    }
-    sw.QIN_NEW(l) = qin;
-    const double er = unscaled(sw.QLAT(l), c.qscale);
-    for (int p = 0; p < 2; ++p) {
-      if (c.frac[p] == 0.0) continue;
-      McCoef m;
-      const double q_old = p == 0 ? sw.QOUT_CAR_OLD(l) : sw.QOUT_DIA_OLD(l);
-      const double q = mc_part(c, k, p, sw.QIN_OLD(l), qin, er, q_old, DT, MCC, m);
-      (p == 0 ? sw.QOUT_CAR_NEW(l) : sw.QOUT_DIA_NEW(l)) = q;
-      if (m.Cr >= best.cr) {
-        best.cr = m.Cr;
-        best.ckdx = m.ck / c.len[p];
-        best.k = k;
+  BatchPart part[2 * SweepPlan::BATCH];
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && !brk[j]) ++j;
+    int m = 0;
+    for (int e = i; e < j; ++e) {
+      const int k = cells[e];
+      const rivernetwork::SweepCell& c = rn.SWEEP(k);
+      const int l = c.l;
+      double qin = sw.QIN_NEW(l);
+      for (int u = pl.UP_START[k]; u < pl.UP_START[k + 1]; ++u) {
+        const int ku = pl.UP[u] >> 1;
+        if (threads) wait_routed(done[ku], sweep);
+        const int lu = rn.SWEEP(ku).l;
+        qin += (pl.UP[u] & 1) ? q_dia[lu] : q_car[lu];
+      }
+      sw.QIN_NEW(l) = qin;
+      const double er = unscaled(sw.QLAT(l), c.qscale);
+      for (int p = 0; p < 2; ++p) {
+        if (c.frac[p] == 0.0) continue;
+        const double f = c.frac[p];
+        BatchPart& b = part[m++];
+        b.c = &c;
+        b.k = k;
+        b.p = p;
+        b.qo_in = unscaled(sw.QIN_OLD(l) * f, c.qscale);
+        b.qn_in = unscaled(qin * f, c.qscale);
+        b.qo_out = unscaled(p == 0 ? sw.QOUT_CAR_OLD(l) : sw.QOUT_DIA_OLD(l), c.qscale);
+        b.lat = er * f / c.len[p];
       }
     }
-    std::atomic_ref<int>(done[k]).store(sweep, std::memory_order_release);
+    batch_parts(part, m, DT);
+    for (int q = 0; q < m; ++q) {
+      const BatchPart& b = part[q];
+      (b.p == 0 ? sw.QOUT_CAR_NEW(b.c->l) : sw.QOUT_DIA_NEW(b.c->l)) = b.q_out;
+      if (MCC != nullptr) {
+        double* cc = MCC + 8 * (b.k - 1) + 4 * b.p;
+        cc[0] = b.c0;
+        cc[1] = b.c1;
+        cc[2] = b.c2;
+        cc[3] = b.c3;
+      }
+      if (b.Cr >= best.cr) {
+        best.cr = b.Cr;
+        best.ckdx = b.ck / b.c->len[b.p];
+        best.k = b.k;
+      }
+    }
+    if (threads)
+      for (int e = i; e < j; ++e) std::atomic_ref<int>(done[cells[e]]).store(sweep, std::memory_order_release);
+    i = j;
   }
 }
 
-// The sweep on the threads of rn.PLAN, the same numbers as the plain loop:
-// every cell but the outlet on the threads, then the outlet on this thread,
-// then the parts that drain to cells visited before them.
-void route_threaded(Channels& io, int NCELL, const rivernetwork& rn, surfwater& sw, double TIME, double DT) {
+// The sweep by rn.PLAN, the same numbers as the plain loop: every cell but
+// the outlet (on the plan's threads), then the outlet on this thread, then
+// the parts that drain to cells visited before them.
+void route_planned(Channels& io, int NCELL, const rivernetwork& rn, surfwater& sw, double TIME, double DT) {
   const SweepPlan& pl = rn.PLAN;
   const int sweep = ++pl.sweeps;
   for (SweepPlan::Courant& b : pl.COURANT) b = SweepPlan::Courant{};
-  QUELM_OMP(parallel num_threads(pl.threads))
-  {
+  if (pl.threads == 1) {
+    sweep_cells(rn, sw, pl.CELLS.data(), pl.BREAK.data(), NCELL - 1, sweep, DT, pl.COURANT[0], false);
+  } else {
+    QUELM_OMP(parallel num_threads(pl.threads))
+    {
 #if defined(_OPENMP)
-    const int t = omp_get_thread_num(), nt = omp_get_num_threads();
+      const int t = omp_get_thread_num(), nt = omp_get_num_threads();
 #else
-    const int t = 0, nt = 1;
+      const int t = 0, nt = 1;
 #endif
-    if (nt == pl.threads)
-      sweep_cells(rn, sw, pl.CELLS.data() + pl.START[t], pl.START[t + 1] - pl.START[t], sweep, DT, pl.COURANT[t]);
-    else if (t == 0)
-      // Fewer threads than planned: one takes every cell in the order of
-      // the sequence (each thread's list is in that order, so their merge is).
-      for (int k = 1; k < NCELL; ++k) sweep_cells(rn, sw, &k, 1, sweep, DT, pl.COURANT[0]);
+      if (nt == pl.threads) {
+        sweep_cells(rn, sw, pl.CELLS.data() + pl.START[t], pl.BREAK.data() + pl.START[t],
+                    pl.START[t + 1] - pl.START[t], sweep, DT, pl.COURANT[t], true);
+      } else if (t == 0) {
+        // Fewer threads than planned: one takes every cell in the order of
+        // the sequence (each thread's list is in that order, so their merge is).
+        const char one = 1;
+        for (int k = 1; k < NCELL; ++k) sweep_cells(rn, sw, &k, &one, 1, sweep, DT, pl.COURANT[0], true);
+      }
+    }
   }
   // The largest Courant number and the last position that reached it, as the
   // plain loop keeps them.
@@ -224,8 +297,8 @@ void route(Channels& io, int /*NROW*/, int NCELL, const rivernetwork& rn, surfwa
   if (rn.SWEEP.size() != NCELL)
     fatal_error("the routing network was not prepared for " + std::to_string(NCELL) +
                 " cells: prepare_sweep must follow the routing rasters and the cell sequence");
-  if (rn.PLAN.threads > 1 && sw.NUMRES == 0 && rn.PLAN.threads == thread_count()) {
-    route_threaded(io, NCELL, rn, sw, TIME, DT);
+  if (rn.PLAN.threads > 0 && sw.NUMRES == 0 && (rn.PLAN.threads == 1 || rn.PLAN.threads == thread_count())) {
+    route_planned(io, NCELL, rn, sw, TIME, DT);
     return;
   }
   for (int k = 1; k <= NCELL; ++k) {

@@ -7,10 +7,12 @@
 
 namespace quelm {
 
-void plan_sweep(int NCELL, int slots, int threads, rivernetwork& rn) {
+void plan_sweep(int NCELL, int slots, int threads_wanted, rivernetwork& rn) {
   SweepPlan& pl = rn.PLAN;
   pl = SweepPlan{};
-  if (threads < 2 || NCELL < THREAD_MIN_LOOP || rn.SWEEP.size() != NCELL) return;
+  if (NCELL < 1 || rn.SWEEP.size() != NCELL) return;
+  // A small network is swept on the calling thread alone.
+  const int threads = threads_wanted < 2 || NCELL < THREAD_MIN_LOOP ? 1 : threads_wanted;
 
   // The position of each routing number in the sequence; a sequence that
   // visits a cell twice, or a part draining off the raster, is left to the
@@ -95,9 +97,34 @@ void plan_sweep(int NCELL, int slots, int threads, rivernetwork& rn) {
     ++pl.START[cell_thread[k] + 1];
   }
   for (int t = 0; t < threads; ++t) pl.START[t + 1] += pl.START[t];
-  pl.CELLS.assign(static_cast<std::size_t>(NCELL) - 1, 0);
+  pl.CELLS.assign(static_cast<std::size_t>(NCELL - 1), 0);
   std::vector<int> next(pl.START.begin(), pl.START.end() - 1);
   for (int k = 1; k < NCELL; ++k) pl.CELLS[next[cell_thread[k]]++] = k;
+  // Batches: runs of at most BATCH consecutive cells of a list none of which
+  // takes water from another of the run.  (The outlet's position is no
+  // thread's; it never drains into a listed cell.)
+  pl.BREAK.assign(pl.CELLS.size(), 0);
+  for (int t = 0; t < threads; ++t) {
+    int batch[SweepPlan::BATCH];
+    int nb = 0;
+    for (int e = pl.START[t]; e < pl.START[t + 1]; ++e) {
+      const int k = pl.CELLS[e];
+      // A cell that waits for another thread's water starts a batch: a
+      // thread then waits only when its earlier cells are all handed over,
+      // so the sweep always goes on.
+      bool inside = false;
+      for (int u = pl.UP_START[k]; u < pl.UP_START[k + 1] && !inside; ++u) {
+        const int ku = pl.UP[u] >> 1;
+        inside = cell_thread[ku] != t;
+        for (int b = 0; b < nb; ++b) inside = inside || batch[b] == ku;
+      }
+      if (nb == SweepPlan::BATCH || inside || nb == 0) {
+        pl.BREAK[e] = 1;
+        nb = 0;
+      }
+      batch[nb++] = k;
+    }
+  }
   pl.DONE.assign(static_cast<std::size_t>(NCELL) + 1, 0);
   pl.COURANT.assign(static_cast<std::size_t>(threads), SweepPlan::Courant{});
   pl.threads = threads;

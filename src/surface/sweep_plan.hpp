@@ -1,4 +1,4 @@
-// How the routing sweep is shared among threads.
+// How the routing sweep is shared among threads, and batched on each.
 //
 // Each cell's inflow is the sum of what the cells draining into it sent, in
 // the order of the cell sequence.  The threaded sweep gathers that sum at the
@@ -17,9 +17,16 @@
 namespace quelm {
 
 struct SweepPlan {
-  // The threads the plan shares the cells among; 0 when the sweep runs as one
-  // loop (one thread, a small network, or a sequence it cannot share).
+  // The threads the plan shares the cells among (1 for a run on one thread
+  // and for networks too small to share); 0 when there is no plan (a
+  // sequence that visits a cell twice, a part draining off the raster): the
+  // sweep then runs as the plain loop that scatters each outflow downstream.
   int threads = 0;
+  // Cells of a list routed together: at most BATCH consecutive cells none of
+  // which takes water from another, routed stage by stage (the steps of
+  // different cells overlap); BREAK[e] is set where a batch starts.
+  static constexpr int BATCH = 8;
+  std::vector<char> BREAK;
   // Positions in the sequence (1..NCELL - 1; the outlet is routed last by the
   // calling thread) of each thread's cells, ascending:
   // CELLS[START[t] .. START[t + 1]).

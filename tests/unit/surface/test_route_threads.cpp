@@ -3,6 +3,7 @@
 // the largest-Courant record, over sub-steps with changing discharges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -124,16 +125,50 @@ Grid out_of_order() {
   return g;
 }
 
+// The sweep as a plain loop over the sequence, each outflow added to the
+// cell downstream at once: the reference the planned sweep must match.
+void plain_route(int NCELL, const rivernetwork& rn, surfwater& sw, double DT) {
+  sw.COURANT_MAX = 0.0;
+  sw.CKDX_MAX = 0.0;
+  for (int k = 1; k <= NCELL; ++k) {
+    const rivernetwork::SweepCell& c = rn.SWEEP(k);
+    const int l = c.l;
+    const double er = sw.QLAT(l) / c.qscale;
+    for (int p = 0; p < 2; ++p) {
+      const double f = c.frac[p];
+      if (f == 0.0) continue;
+      const double qo_in = sw.QIN_OLD(l) * f / c.qscale, qn_in = sw.QIN_NEW(l) * f / c.qscale;
+      const double qo_out = (p == 0 ? sw.QOUT_CAR_OLD(l) : sw.QOUT_DIA_OLD(l)) / c.qscale;
+      const double len = c.len[p];
+      const McCoef m = mc_coef_from(c.ck_factor[p], c.ck_exp, c.d_denom[p], c.d_exp, c.omega, len, DT, qo_in, qn_in,
+                                    qo_out);
+      const double q = std::max(m.c0 * qo_in + m.c1 * qn_in + m.c2 * qo_out + m.c3 * (er * f / len), 0.0) * c.qscale;
+      (p == 0 ? sw.QOUT_CAR_NEW(l) : sw.QOUT_DIA_NEW(l)) = q;
+      double* cc = sw.MCC.data() + 8 * (k - 1) + 4 * p;
+      cc[0] = m.c0;
+      cc[1] = m.c1;
+      cc[2] = m.c2;
+      cc[3] = m.c3;
+      if (m.Cr >= sw.COURANT_MAX) {
+        sw.COURANT_MAX = m.Cr;
+        sw.CKDX_MAX = m.ck / len;
+      }
+      if (k < NCELL) sw.QIN_NEW(c.down[p]) += q;
+    }
+  }
+}
+
 struct Result {
   surfwater sw;
   std::vector<double> courant, ckdx;
   int plan_threads = 0;
 };
 
-// n sub-steps of changing rain on a prepared network with `threads` threads.
+// n sub-steps of changing rain on a prepared network with `threads` threads
+// (threads 0: the plain loop).
 Result run(Grid g, int threads, int n) {
   const int saved = thread_count();
-  set_thread_count(threads);
+  set_thread_count(threads > 0 ? threads : 1);
   prepare_sweep(g.NROW, g.NCELL, g.rn);
   Result res;
   res.plan_threads = g.rn.PLAN.threads;
@@ -145,7 +180,10 @@ Result run(Grid g, int threads, int n) {
   for (int s = 1; s <= n; ++s) {
     for (int l = 1; l <= sw.QLAT.size(); ++l) sw.QLAT(l) = (s < n / 2 ? 2.0e-3 : 1.0e-4) * (1 + l % 7);
     const double dt = 2.0 + 0.25 * (s % 3);
-    route(io, g.NROW, g.NCELL, g.rn, sw, s * dt, dt);
+    if (threads > 0)
+      route(io, g.NROW, g.NCELL, g.rn, sw, s * dt, dt);
+    else
+      plain_route(g.NCELL, g.rn, sw, dt);
     altezze(g.rn, sw, dt);
     res.courant.push_back(sw.COURANT_MAX);
     res.ckdx.push_back(sw.CKDX_MAX);
@@ -161,8 +199,7 @@ struct Case {
   bool late;  // some water arrives after its cell was routed
 };
 
-TEST(RouteThreads, SameBitsOnOneAndThreeThreads) {
-  if (!threads_built()) GTEST_SKIP() << "built without OpenMP";
+TEST(RouteThreads, SameBitsAsThePlainLoopOnOneAndThreeThreads) {
   const Case cases[] = {{"V catchment", v_catchment, false},
                         {"braided two-part network", braided, false},
                         {"sequence out of order, a cell left out", out_of_order, true}};
@@ -170,9 +207,9 @@ TEST(RouteThreads, SameBitsOnOneAndThreeThreads) {
     SCOPED_TRACE(c.name);
     const Grid g = c.make();
     ASSERT_GE(g.NCELL, THREAD_MIN_LOOP);
-    const Result one = run(g, 1, 40), three = run(g, 3, 40);
-    EXPECT_EQ(one.plan_threads, 0);
-    EXPECT_EQ(three.plan_threads, 3);
+    const Result plain = run(g, 0, 40), one = run(g, 1, 40), three = run(g, 3, 40);
+    EXPECT_EQ(one.plan_threads, 1);
+    EXPECT_EQ(three.plan_threads, threads_built() ? 3 : 1);
     Grid planned = g;
     prepare_sweep(planned.NROW, planned.NCELL, planned.rn);
     plan_sweep(planned.NCELL, routing_slots(g.NROW, g.NCOL), 3, planned.rn);
@@ -189,26 +226,31 @@ TEST(RouteThreads, SameBitsOnOneAndThreeThreads) {
     for (int k = 1; k < g.NCELL; ++k) ASSERT_EQ(seen[k], 1) << "position " << k;
     EXPECT_EQ(seen[g.NCELL], 0);
 
-    const surfwater &a = one.sw, &b = three.sw;
-    EXPECT_TRUE(same_bits(a.QIN_NEW, b.QIN_NEW));
-    EXPECT_TRUE(same_bits(a.QIN_OLD, b.QIN_OLD));
-    EXPECT_TRUE(same_bits(a.QOUT_CAR_NEW, b.QOUT_CAR_NEW));
-    EXPECT_TRUE(same_bits(a.QOUT_DIA_NEW, b.QOUT_DIA_NEW));
-    EXPECT_TRUE(same_bits(a.VOL_NEW, b.VOL_NEW));
-    EXPECT_TRUE(same_bits(a.H_CELL, b.H_CELL));
-    EXPECT_TRUE(same_bits(a.MCC, b.MCC));
-    ASSERT_EQ(one.courant.size(), three.courant.size());
-    for (std::size_t s = 0; s < one.courant.size(); ++s) {
-      EXPECT_TRUE(same_bits(one.courant[s], three.courant[s])) << "sub-step " << s + 1;
-      EXPECT_TRUE(same_bits(one.ckdx[s], three.ckdx[s])) << "sub-step " << s + 1;
+    for (const Result* r : {&one, &three}) {
+      SCOPED_TRACE(r == &one ? "one thread" : "three threads");
+      const surfwater &a = plain.sw, &b = r->sw;
+      EXPECT_TRUE(same_bits(a.QIN_NEW, b.QIN_NEW));
+      EXPECT_TRUE(same_bits(a.QIN_OLD, b.QIN_OLD));
+      EXPECT_TRUE(same_bits(a.QOUT_CAR_NEW, b.QOUT_CAR_NEW));
+      EXPECT_TRUE(same_bits(a.QOUT_DIA_NEW, b.QOUT_DIA_NEW));
+      EXPECT_TRUE(same_bits(a.VOL_NEW, b.VOL_NEW));
+      EXPECT_TRUE(same_bits(a.H_CELL, b.H_CELL));
+      EXPECT_TRUE(same_bits(a.MCC, b.MCC));
+      ASSERT_EQ(plain.courant.size(), r->courant.size());
+      for (std::size_t s = 0; s < plain.courant.size(); ++s) {
+        EXPECT_TRUE(same_bits(plain.courant[s], r->courant[s])) << "sub-step " << s + 1;
+        EXPECT_TRUE(same_bits(plain.ckdx[s], r->ckdx[s])) << "sub-step " << s + 1;
+      }
     }
+    const surfwater& a = plain.sw;
     // The water reached the outlet and the Courant numbers vary.
     EXPECT_GT(a.QOUT_CAR_NEW(g.rn.CELLSEQ(g.NCELL)), 0.0);
-    EXPECT_GT(one.courant.back(), 0.0);
+    EXPECT_GT(plain.courant.back(), 0.0);
   }
 }
 
-// A plan is made only where it pays and where the sequence allows it.
+// A small network is planned for one thread; a sequence the plan cannot
+// follow keeps the plain loop.
 TEST(RouteThreads, PlainSweepWhereNoPlan) {
   Grid small(20, 20);
   std::vector<int> seq;
@@ -216,7 +258,7 @@ TEST(RouteThreads, PlainSweepWhereNoPlan) {
   small.sequence(seq);
   prepare_sweep(small.NROW, small.NCELL, small.rn);
   plan_sweep(small.NCELL, 400, 4, small.rn);
-  EXPECT_EQ(small.rn.PLAN.threads, 0);  // below the size that pays
+  EXPECT_EQ(small.rn.PLAN.threads, 1);  // below the size that pays
 
   Grid twice = v_catchment();
   twice.rn.CELLSEQ(7) = twice.rn.CELLSEQ(8);  // a cell visited twice
