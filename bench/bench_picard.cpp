@@ -29,6 +29,8 @@
 //                        the run summary's CPU categories measure it, and
 //                        "iteration_over_solve": the sum of all phases over
 //                        the solver's, in the same iterations
+//   BM_RechargeFlux      wnod3d at the nodes the recharge reads, in a run
+//                        without element velocities (once per step)
 //
 // The assembly, residual, boundary, solver and whole-iteration benchmarks run
 // twice: argument 1 with the element loops by colours and the products
@@ -57,6 +59,7 @@
 #include "flow/lower_rows.hpp"
 #include "flow/chparm.hpp"
 #include "flow/picard.hpp"
+#include "flow/velocity.hpp"
 #include "input/params.hpp"
 #include "mesh/geometry.hpp"
 #include "mesh/lower_index.hpp"
@@ -65,6 +68,7 @@
 #include "mesh/pattern.hpp"
 #include "mesh/solve_order.hpp"
 #include "solvers/symslv.hpp"
+#include "surface/recharge.hpp"
 
 namespace {
 
@@ -362,5 +366,30 @@ void BM_PicardIteration(benchmark::State& st) {
   loops.count(st);
 }
 BENCHMARK(BM_PicardIteration)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Once per accepted step of a run that keeps no element velocities (IPRT <=
+// 1, no transport or face fluxes): the nodal vertical flux at the nodes the
+// recharge reads (marked, wnod3d, unmarked, as the program does it), to set
+// beside one Picard iteration; "wanted" counts those nodes.
+void BM_RechargeFlux(benchmark::State& st) {
+  Problem& s = problem();
+  Loops loops(s, st);
+  s.characteristics();
+  RArray1 w(s.m.N);
+  IArray1 wanted(s.m.N);
+  for (auto _ : st) {
+    recharge_nodes(s.m.NNOD, s.m.NSTR, s.h.PNEW, wanted, 1);
+    wnod3d(s.m, s.g, s.h.PNEW, s.sc.CKRW, s.soil.PERMZ, w, &s.m.node_elements, &wanted);
+    recharge_nodes(s.m.NNOD, s.m.NSTR, s.h.PNEW, wanted, 0);
+    benchmark::DoNotOptimize(w.data());
+  }
+  recharge_nodes(s.m.NNOD, s.m.NSTR, s.h.PNEW, wanted, 1);
+  int n = 0;
+  for (int i = 1; i <= s.m.N; ++i) n += wanted(i);
+  st.counters["wanted"] = n;
+  sizes(st, s);
+  loops.count(st);
+}
+BENCHMARK(BM_RechargeFlux)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

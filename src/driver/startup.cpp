@@ -221,9 +221,13 @@ void flow_velocities(RunState& s) {
     velocities(s);
     return;
   }
+  // Only at the nodes the recharge reads; the held-row marks serve (all 0
+  // between uses).
   const Mesh& m = s.mesh;
-  const Geometry& g = s.geometry;
-  wnod3d(m, g, s.heads.PNEW, s.sc.CKRW, s.soil.PERMZ, s.vel.WNOD, &m.node_elements);
+  IArray1& wanted = s.sys.HELD;
+  recharge_nodes(m.NNOD, m.NSTR, s.heads.PNEW, wanted, 1);
+  wnod3d(m, s.geometry, s.heads.PNEW, s.sc.CKRW, s.soil.PERMZ, s.vel.WNOD, &m.node_elements, &wanted);
+  recharge_nodes(m.NNOD, m.NSTR, s.heads.PNEW, wanted, 0);
 }
 
 void vtk_snapshot(Channels& io, const RunState& s, int F, double time) {

@@ -44,7 +44,8 @@ void fit_held_rows(RunState& s);
 // for the faces of transport or face fluxes.
 inline bool velocities_needed(const RunParams& p) { return p.IPRT > 1 || faces_needed(p); }
 // The velocities of an accepted state: velocities() where they are kept,
-// otherwise the nodal vertical flux WNOD alone, which the recharge reads.
+// otherwise the nodal vertical flux WNOD alone, at the nodes the recharge
+// reads (0 elsewhere).
 void flow_velocities(RunState& s);
 
 // The VTK file of the flow fields (vtkris3d) with number F, when IPRT > 1 and

@@ -128,7 +128,7 @@ void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray
 }
 
 void wnod3d(const Mesh& m, const Geometry& g, const RArray1& P, const RArray1& CKRW, const RArray2& PERMZ,
-            RArray1& WNOD, const NodeElements* ne) {
+            RArray1& WNOD, const NodeElements* ne, const IArray1* wanted) {
   const int N = m.N, NT = m.NT;
   if (N <= 0) return;
   const IArray2& TETRA = m.TETRA;
@@ -159,6 +159,7 @@ void wnod3d(const Mesh& m, const Geometry& g, const RArray1& P, const RArray1& C
     const double g = -(iv[e] * vr[e] * kr);
     return (g * sd - kr) * kz[static_cast<std::size_t>(nodes[4] - 1) * ldk + e / per_layer];
   };
+  const int* mk = wanted != nullptr ? wanted->data() : nullptr;
   if (ne != nullptr && ne->built() && thread_count() > 1 && N >= THREAD_MIN_LOOP) {
     // Each node sums its elements in element order (every element is formed
     // once per node of it: cheaper than a shared element array on threads).
@@ -166,17 +167,32 @@ void wnod3d(const Mesh& m, const Geometry& g, const RArray1& P, const RArray1& C
     const int* entry = ne->ENTRY.data();
     parallel_for(N, [&](int n) {
       double w = 0.0;
-      for (int q = start[n]; q < start[n + 1]; ++q) w += ww(entry[q] >> 2);
+      if (mk == nullptr || mk[n] != 0)
+        for (int q = start[n]; q < start[n + 1]; ++q) w += ww(entry[q] >> 2);
       if (tp[n] > 0) w /= static_cast<double>(tp[n]);
       wn[n] = w;
     });
     return;
   }
   for (int n = 0; n < N; ++n) wn[n] = 0.0;
-  for (int e = 0; e < NT; ++e) {
-    const double w = ww(e);
-    const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
-    for (int k = 0; k < 4; ++k) wn[nodes[k] - 1] += w;
+  if (mk == nullptr) {
+    for (int e = 0; e < NT; ++e) {
+      const double w = ww(e);
+      const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
+      for (int k = 0; k < 4; ++k) wn[nodes[k] - 1] += w;
+    }
+  } else {
+    // Only the elements at a wanted node, added to the wanted nodes only.
+    for (int e = 0; e < NT; ++e) {
+      const int* nodes = tet + static_cast<std::size_t>(e) * ld5;
+      const int a = mk[nodes[0] - 1], b = mk[nodes[1] - 1], c = mk[nodes[2] - 1], d = mk[nodes[3] - 1];
+      if ((a | b | c | d) == 0) continue;
+      const double w = ww(e);
+      if (a != 0) wn[nodes[0] - 1] += w;
+      if (b != 0) wn[nodes[1] - 1] += w;
+      if (c != 0) wn[nodes[2] - 1] += w;
+      if (d != 0) wn[nodes[3] - 1] += w;
+    }
   }
   for (int n = 0; n < N; ++n)
     if (tp[n] > 0) wn[n] /= static_cast<double>(tp[n]);

@@ -13,7 +13,8 @@ namespace quelm {
 // WNOD (1..N); volume per area per time, z upwards.  The element arrays and
 // UNOD, VNOD are formed only where something reads them (they may be
 // empty); WNOD is formed after every accepted step whatever the output
-// level, for the recharge.
+// level, for the recharge (without the element velocities only at the nodes
+// the recharge reads).
 struct VelocityField {
   RArray1 UU, VV, WW;
   RArray1 UNOD, VNOD, WNOD;
@@ -46,8 +47,10 @@ void vnod3d(int N, int NT, const IArray1& TP, const IArray2& TETRA, const RArray
 // same order, to the last bit), with CKRWE the element mean of the nodal CKRW
 // as nodelt forms it, and no element array.  UNOD and VNOD are not touched.
 // DI is g's when it keeps it, else each element's formed from its nodes
-// (basis_di, the same values).
+// (basis_di, the same values).  With `wanted` only the nodes n with
+// wanted(n) /= 0 get their value (the same one), every other node 0, and
+// only the elements at those nodes are formed.
 void wnod3d(const Mesh& m, const Geometry& g, const RArray1& P, const RArray1& CKRW, const RArray2& PERMZ,
-            RArray1& WNOD, const NodeElements* ne = nullptr);
+            RArray1& WNOD, const NodeElements* ne = nullptr, const IArray1* wanted = nullptr);
 
 }  // namespace quelm

@@ -24,4 +24,14 @@ void recharge(int NNOD, int NSTR, const RArray1& PNEW, const RArray1& WNOD, cons
   mb.REC_VOL = start ? 0.0 : mb.REC_VOL + rate * DELTAT;
 }
 
+void recharge_nodes(int NNOD, int NSTR, const RArray1& PNEW, IArray1& mark, int v) {
+  for (int i = 1; i <= NNOD; ++i) {
+    for (int k = NSTR; k >= 1; --k) {
+      const int lower = i + k * NNOD, upper = lower - NNOD;
+      if (PNEW(lower) > 0.0 && PNEW(upper) <= 0.0) mark(upper) = v;
+    }
+    if (PNEW(i) >= 0.0) mark(i) = v;
+  }
+}
+
 }  // namespace quelm

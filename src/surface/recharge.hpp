@@ -24,4 +24,9 @@ namespace quelm {
 void recharge(int NNOD, int NSTR, const RArray1& PNEW, const RArray1& WNOD, const RArray1& ARENOD, double DELTAT,
               bool start, RArray1& RECNOD, mb_hgraph& mb);
 
+// mark(n) := v at every node whose WNOD recharge may read at the heads PNEW
+// (the node above a saturated one, unsaturated itself; a saturated surface
+// node); the other entries are left as they are.
+void recharge_nodes(int NNOD, int NSTR, const RArray1& PNEW, IArray1& mark, int v);
+
 }  // namespace quelm

@@ -150,8 +150,9 @@ TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLast
 }
 
 // A run that keeps no element velocities forms the nodal vertical flux for
-// the recharge alone: on one thread (element loop) and on three (each node
-// gathering its elements), with the kept basis coefficients or each
+// the recharge alone (at every node, or at the nodes wanted only): on one
+// thread (element loop) and on three (each node gathering its elements),
+// with the kept basis coefficients or each
 // element's formed from its nodes, it is the WNOD of the element velocities
 // of the program's other runs (element conductivities the means of the nodal
 // ones), to the last bit.
@@ -172,6 +173,9 @@ TEST_F(Threads, NodalVerticalFluxAloneIsThatOfTheElementVelocitiesToTheBit) {
   double largest = 0.0;
   for (int i = 1; i <= c.N(); ++i) largest = std::max(largest, std::abs(v.WNOD(i)));
   ASSERT_GT(largest, 0.0);
+  // Wanted at every seventh node only: the same value there, 0 elsewhere.
+  IArray1 wanted(c.N());
+  for (int i = 1; i <= c.N(); i += 7) wanted(i) = 1;
   for (const Geometry* g : {&kept, &formed})
     for (int threads : {1, 3}) {
       set_thread_count(threads);
@@ -179,6 +183,14 @@ TEST_F(Threads, NodalVerticalFluxAloneIsThatOfTheElementVelocitiesToTheBit) {
       w.fill(7.0);  // every value is written
       wnod3d(c.m, *g, c.h.PNEW, c.sc.CKRW, c.soil.PERMZ, w, &c.m.node_elements);
       EXPECT_TRUE(same_bits(w, v.WNOD, c.N())) << threads << " threads, " << (g == &kept ? "kept" : "formed");
+      w.fill(7.0);
+      wnod3d(c.m, *g, c.h.PNEW, c.sc.CKRW, c.soil.PERMZ, w, &c.m.node_elements, &wanted);
+      int wrong = 0;
+      for (int i = 1; i <= c.N(); ++i) {
+        const double expected = wanted(i) != 0 ? v.WNOD(i) : 0.0;
+        if (std::memcmp(&w(i), &expected, sizeof(double)) != 0) ++wrong;
+      }
+      EXPECT_EQ(wrong, 0) << threads << " threads, " << (g == &kept ? "kept" : "formed") << ", wanted nodes";
     }
 }
 
