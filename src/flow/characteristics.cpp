@@ -868,10 +868,11 @@ void chmass(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, co
     return;
   }
   with_family(soil.IVGHU, soil, VG, SNODI, PNODI, [&](const auto& f) {
-    for (int i = 1; i <= N; ++i) {
+    parallel_for(N, [&](int k) {
+      const int i = k + 1;
       const Point p = f.pic(i, P(i));
       ETAI(i) = PNODI(i) * p.dsw + p.sw * SNODI(i);
-    }
+    });
   });
   element_means<1>(NT, TETRA, {&ETAI}, {&ETAE});
 }
@@ -898,7 +899,7 @@ void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, cons
   with_family(soil.IVGHU, soil, VG, SNODI, PNODI, [&](const auto& f) {
     const double* p = P.data();
     double* out = SWOUT.data();
-    for (int i = 1; i <= N; ++i) out[i - 1] = f.sw(i, p[i - 1]);
+    parallel_for(N, [&](int k) { out[k] = f.sw(k + 1, p[k]); });
   });
 }
 

@@ -323,7 +323,7 @@ void altezze(const rivernetwork& rn, surfwater& sw, double DT) {
   const double* v_old = sw.VOL_OLD.data();
   double* v_new = sw.VOL_NEW.data();
   double* depth = sw.H_CELL.data();
-  for (int i = 0; i < n; ++i) {
+  parallel_for(n, [&](int i) {
     const double v = v_old[i] + DT * ((qi_old[i] + qi_new[i]) / 2.0 + qlat[i] - (qc_old[i] + qd_old[i]) / 2.0 -
                                       (qc_new[i] + qd_new[i]) / 2.0);
     if (v < 0.0) {
@@ -333,7 +333,7 @@ void altezze(const rivernetwork& rn, surfwater& sw, double DT) {
       v_new[i] = v;
       depth[i] = v / cell_area;
     }
-  }
+  });
 }
 
 int surface_substeps(double DELTAT, const surfwater& sw, double& DT_SUB) {

@@ -250,6 +250,10 @@ TEST_F(Threads, PicardIterationsAndStepsAreTheSameOnOneAndThreeThreads) {
     b.step(20.0);
     EXPECT_TRUE(same_bits(a.h.PNEW, b.h.PNEW, a.N()));
     EXPECT_TRUE(same_bits(a.sc.SW, b.sc.SW, a.N()));
+    // the balance's characteristics at the new heads and its storage change
+    EXPECT_TRUE(same_bits(a.sc.ETAI, b.sc.ETAI, a.N()));
+    EXPECT_TRUE(same_bits(a.sc.SWUPD, b.sc.SWUPD, a.N()));
+    EXPECT_EQ(std::memcmp(&a.mb.DSTORE, &b.mb.DSTORE, sizeof(double)), 0);
     EXPECT_EQ(a.stats.ITLIN_TOTAL, b.stats.ITLIN_TOTAL);
   }
 }
