@@ -14,13 +14,16 @@
 //                            with the bytes an iteration moves and their
 //                            fraction of the triad bandwidth of the same run
 //                            (counted for the diagonal preconditioner).
-// The last argument of each is the preconditioner: 0 the diagonal, 1 the
-// blocked incomplete factorisation of the Laplacian.
+//   BM_FaceBalanceFirstStep  a run's first step: from zero potentials, capped.
+// An argument selects the preconditioner: 0 the diagonal, 1 the multigrid
+// cycle (counters: its levels and their sizes, the memory it keeps and the
+// seconds to build it); the step benchmarks take the iteration cap too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bench_mesh_setup.hpp"
@@ -42,6 +45,7 @@ struct Setup {
   Faces fc;
   FluxBalance fb;
   RArray1 PHI, S0, S1, VN0, VN;
+  double mg_setup = 0.0;  // seconds to build the multigrid levels
   Setup() {
     RunParams p;
     p.IOPT = 1;
@@ -96,10 +100,27 @@ Setup& setup() {
   return s;
 }
 
-// The preconditioner of the benchmark's argument (BALANCE_DIAGONAL or BALANCE_FACTOR).
+// The preconditioner of the benchmark's argument (BALANCE_DIAGONAL or BALANCE_MULTIGRID).
 void use_preconditioner(Setup& s, int prec) {
   s.fb.PREC = prec;
-  if (prec == BALANCE_FACTOR && s.fb.DINV.size() != s.m.NT) factor_balance_laplacian(s.m.NT, s.fc, s.fb);
+  if (prec == BALANCE_MULTIGRID && !s.fb.mg.built()) {
+    const auto t0 = std::chrono::steady_clock::now();
+    build_balance_multigrid(s.m.NT, s.fc, s.fb.TRANS, s.fb.DIAG, s.fb.mg);
+    s.mg_setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+}
+
+void multigrid_counters(benchmark::State& state, const Setup& s) {
+  if (s.fb.PREC != BALANCE_MULTIGRID) return;
+  state.counters["levels"] = s.fb.mg.NLEVEL;
+  for (int l = 0; l < s.fb.mg.NLEVEL; ++l) {
+    std::string name = "n";
+    name += std::to_string(l + 1);
+    state.counters[name] = s.fb.mg.LEVEL[l].n;
+  }
+  state.counters["coarsest_n"] = s.fb.mg.LEVEL[s.fb.mg.NLEVEL - 1].n;
+  state.counters["mg_MB"] = balance_multigrid_bytes(s.fb.mg) / 1e6;
+  state.counters["mg_setup_s"] = s.mg_setup;
 }
 
 // Solved out (1e-10) from zero potentials: arg 0 the local change, 1 the smooth one.
@@ -118,16 +139,43 @@ void BM_FaceBalanceSolvedOut(benchmark::State& state) {
   }
   state.counters["iterations"] = s.fb.ITER;
   state.counters["residual"] = s.fb.RESID;
+  multigrid_counters(state, s);
   s.fb.MAXIT = 50;
   s.fb.TOL = 1.0e-8;
 }
-BENCHMARK(BM_FaceBalanceSolvedOut)->ArgsProduct({{0, 1}, {BALANCE_DIAGONAL, BALANCE_FACTOR}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FaceBalanceSolvedOut)->ArgsProduct({{0, 1}, {BALANCE_DIAGONAL, BALANCE_MULTIGRID}})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first step of a run: from zero potentials, at most the given
+// iterations (1e-8), for the local (0) and the smooth (1) mismatch.
+void BM_FaceBalanceFirstStep(benchmark::State& state) {
+  Setup& s = setup();
+  use_preconditioner(s, static_cast<int>(state.range(0)));
+  s.fb.MAXIT = static_cast<int>(state.range(1));
+  if (state.range(2) == 0)
+    s.target_local(7);
+  else
+    s.target_smooth(0.0);
+  for (auto _ : state) {
+    s.fb.LAMBDA.fill(0.0);
+    s.solve();
+  }
+  state.counters["iterations"] = s.fb.ITER;
+  state.counters["residual"] = s.fb.RESID;
+  s.fb.MAXIT = 50;
+}
+BENCHMARK(BM_FaceBalanceFirstStep)
+    ->ArgNames({"prec", "maxit", "smooth"})
+    ->ArgsProduct({{BALANCE_DIAGONAL}, {50}, {0, 1}})
+    ->ArgsProduct({{BALANCE_MULTIGRID}, {10, 15}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The solve of a run's step (at most 50 iterations, 1e-8), started from the
 // potentials of the step before, whose local change differed.
 void BM_FaceBalanceStep(benchmark::State& state) {
   Setup& s = setup();
   use_preconditioner(s, static_cast<int>(state.range(0)));
+  s.fb.MAXIT = static_cast<int>(state.range(1));
   s.target_local(7);
   s.fb.LAMBDA.fill(0.0);
   s.solve();
@@ -144,8 +192,15 @@ void BM_FaceBalanceStep(benchmark::State& state) {
   }
   state.counters["iterations"] = it;
   state.counters["residual"] = resid;
+  multigrid_counters(state, s);
+  s.fb.MAXIT = 50;
 }
-BENCHMARK(BM_FaceBalanceStep)->Arg(BALANCE_DIAGONAL)->Arg(BALANCE_FACTOR)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FaceBalanceStep)
+    ->Args({BALANCE_DIAGONAL, 50})
+    ->Args({BALANCE_MULTIGRID, 50})
+    ->Args({BALANCE_MULTIGRID, 10})
+    ->Args({BALANCE_MULTIGRID, 5})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FaceBalanceIteration(benchmark::State& state) {
   Setup& s = setup();
@@ -168,6 +223,6 @@ void BM_FaceBalanceIteration(benchmark::State& state) {
   s.fb.TOL = 1.0e-8;
   s.fb.MAXIT = 50;
 }
-BENCHMARK(BM_FaceBalanceIteration)->Arg(BALANCE_DIAGONAL)->Arg(BALANCE_FACTOR)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FaceBalanceIteration)->Arg(BALANCE_DIAGONAL)->Arg(BALANCE_MULTIGRID)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -441,6 +441,18 @@ void table_elements(int NT, int NTRI, const IArray2& TETRA, F&& f) {
   }
 }
 
+// The same loop on the threads, for an f that writes only element e's own
+// entries.
+template <class F>
+void table_elements_own(int NT, int NTRI, const IArray2& TETRA, F&& f) {
+  if (NT <= 0 || NTRI <= 0) return;
+  const int per_layer = 3 * NTRI;
+  parallel_for(NT, [&](int e0) {
+    const int e = e0 + 1;
+    f(e, e0 / per_layer + 1, TETRA(5, e), TETRA(1, e), TETRA(2, e), TETRA(3, e), TETRA(4, e));
+  });
+}
+
 // The tangent slopes must exist before a KSLOPE 4 evaluation reads them.
 void require_tangents(int N, const SoilInput& soil, bool newton) {
   const chord& C = soil.chord_rec;
@@ -672,7 +684,7 @@ void newuns(int N, int NT, int KSLOPE, int NTRI, const IArray1& TP, const IArray
     const int n = tc.NLKP;
     table_segments(NT, sc);
     int *seg = sc.SEG.data(), *segp = sc.SEGP.data();
-    table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
+    table_elements_own(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
       const double psi = mean4(PTNEW, n1, n2, n3, n4);
       const double ss = mean4(SNODI, n1, n2, n3, n4), phi = mean4(PNODI, n1, n2, n3, n4);
       const double* c = tc.curve(layer, zone);
@@ -890,7 +902,7 @@ void chsw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA, cons
     const TableCurves& tc = table_curves(soil.tblkup_rec, sc.curves);
     table_segments(NT, sc);
     int* seg = sc.SEG.data();
-    table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
+    table_elements_own(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
       sc.work_e1(e) = curve_sw(tc.curve(layer, zone), tc.NLKP, mean4(P, n1, n2, n3, n4), seg[e - 1]);
     });
     nodal_means<1>(N, NT, TP, TETRA, {&sc.work_e1}, {&SWOUT});
@@ -914,7 +926,7 @@ void chmass_sw(int N, int NT, int NTRI, const IArray1& TP, const IArray2& TETRA,
   const TableCurves& tc = table_curves(soil.tblkup_rec, sc.curves);
   table_segments(NT, sc);
   int* seg = sc.SEG.data();
-  table_elements(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
+  table_elements_own(NT, NTRI, TETRA, [&](int e, int layer, int zone, int n1, int n2, int n3, int n4) {
     const TablePoint t = curve_pic(tc.curve(layer, zone), tc.NLKP, mean4(P, n1, n2, n3, n4), seg[e - 1]);
     ETAE(e) = mean4(SNODI, n1, n2, n3, n4) * t.SW + mean4(PNODI, n1, n2, n3, n4) * t.DSW;
     sc.work_e1(e) = t.SW;

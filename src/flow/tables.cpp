@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "common/threads.hpp"
+
 namespace quelm {
 
 TablePoint table_point(const tblkup& TB, int layer, int zone, double psi) {
@@ -179,18 +181,19 @@ void interpvelpt(const tblkup& TB, int layer, int zone, double psi, double& KR, 
 
 namespace {
 
-// Calls f(e, layer, zone, mean head) for every element, then whatever the
-// caller needs of the other nodal means.
+// Calls f(e, layer, zone, mean head) for every element.
 template <class F>
 void for_elements(int NT, int NTRI, const IArray2& TETRA, const RArray1& P, F&& f) {
   if (NT <= 0 || NTRI <= 0) return;
   const int per_layer = 3 * NTRI;
-  for (int e = 1; e <= NT; ++e) {
-    const int layer = (e - 1) / per_layer + 1;
+  // every f writes only element e's own entries: the elements run on the threads
+  parallel_for(NT, [&](int e0) {
+    const int e = e0 + 1;
+    const int layer = e0 / per_layer + 1;
     const int n1 = TETRA(1, e), n2 = TETRA(2, e), n3 = TETRA(3, e), n4 = TETRA(4, e);
     const double psi = (P(n1) + P(n2) + P(n3) + P(n4)) * 0.25;
     f(e, layer, TETRA(5, e), psi, n1, n2, n3, n4);
-  }
+  });
 }
 
 inline double mean4(const RArray1& a, int n1, int n2, int n3, int n4) {

@@ -48,36 +48,10 @@ void size_flux_balance(const Mesh& m, const Faces& f, FluxBalance& b) {
   }
   b.COMPSUM.resize(b.NCOMP, 0.0);
   b.COMPWGT.resize(b.NCOMP, 0.0);
-  if (b.PREC == BALANCE_FACTOR)
-    factor_balance_laplacian(NT, f, b);
+  if (b.PREC == BALANCE_MULTIGRID)
+    build_balance_multigrid(NT, f, b.TRANS, b.DIAG, b.mg);
   else
-    b.DINV = RArray1();
-}
-
-int balance_block(int NT) {
-  const int wide = (NT + BALANCE_MAXBLOCKS - 1) / BALANCE_MAXBLOCKS;
-  return std::max(BALANCE_BLOCK, wide);
-}
-
-void factor_balance_laplacian(int NT, const Faces& f, FluxBalance& b) {
-  b.PCBLOCK = balance_block(NT);
-  b.DINV.resize(NT, 0.0);
-  const int bs = b.PCBLOCK;
-  for (int e = 1; e <= NT; ++e) {
-    const int e0 = (e - 1) / bs * bs;  // the block's first element, 0-based
-    double d = b.DIAG(e);
-    for (int k = 1; k <= 4; ++k) {
-      const int nb = f.NEIGH(k, e);
-      if (nb == 0 || nb - 1 < e0 || nb >= e) continue;
-      const double t = b.TRANS(f.SIDE_CNC(k, e));
-      d -= t * t * b.DINV(nb);
-    }
-    // The last elements of a connected piece are left with (nearly) nothing
-    // of their diagonal: the Laplacian is singular on every piece.  Such a
-    // pivot takes the element's own diagonal.
-    if (!(d > PIVOT_FLOOR * b.DIAG(e))) d = b.DIAG(e);
-    b.DINV(e) = d > 0.0 ? 1.0 / d : 0.0;
-  }
+    b.mg = BalanceMultigrid{};
 }
 
 void element_outflow(int NT, const Faces& f, const RArray1& VN, RArray1& OUT) {
@@ -187,45 +161,17 @@ double laplacian(int NT, const Faces& f, const RArray1& T, const RArray1& P, RAr
   return pq[0];
 }
 
-// Z := M^-1 R: M the diagonal of the Laplacian, or (BALANCE_FACTOR)
-// M = (D + L) D^-1 (D + L^T) block by block: L the strictly
-// lower part of the Laplacian within the block (the couplings to the
-// earlier elements of the block), D the factor's pivots (1/DINV).  The
-// blocks are fixed by the number of elements alone and run on the threads.
-void precondition(int NT, const Faces& f, const FluxBalance& b, const RArray1& R, RArray1& Z) {
-  const int* side = f.SIDE_CNC.data();
-  const int* neigh = f.NEIGH.data();
-  const double* t = b.TRANS.data();
-  const double* dinv = b.DINV.data();
-  const double* r = R.data();
-  double* z = Z.data();
-  if (b.PREC != BALANCE_FACTOR) {
-    const double* diag = b.DIAG.data();
-    parallel_for(NT, [&](int e) { z[e] = diag[e] > 0.0 ? r[e] / diag[e] : 0.0; });
+// Z := M^-1 R: the diagonal of the Laplacian, or (BALANCE_MULTIGRID) a
+// cycle of its levels.
+void precondition(int NT, const Faces& f, FluxBalance& b, const RArray1& R, RArray1& Z) {
+  if (b.PREC == BALANCE_MULTIGRID && b.mg.built()) {
+    apply_balance_multigrid(NT, f, b.TRANS, b.DIAG, b.mg, R, Z);
     return;
   }
-  const int bs = b.PCBLOCK;
-  const int nblock = (NT + bs - 1) / bs;
-  QUELM_OMP(parallel for schedule(dynamic, 1) if (nblock > 1))
-  for (int blk = 0; blk < nblock; ++blk) {
-    const int e0 = blk * bs, e1 = std::min(NT, e0 + bs);
-    for (int e = e0; e < e1; ++e) {
-      double s = r[e];
-      for (int k = 0; k < 4; ++k) {
-        const int nb = neigh[4 * e + k] - 1;
-        if (nb >= e0 && nb < e) s += t[side[4 * e + k] - 1] * z[nb];
-      }
-      z[e] = s * dinv[e];
-    }
-    for (int e = e1 - 1; e >= e0; --e) {
-      double s = 0.0;
-      for (int k = 0; k < 4; ++k) {
-        const int nb = neigh[4 * e + k] - 1;
-        if (nb > e && nb < e1) s += t[side[4 * e + k] - 1] * z[nb];
-      }
-      z[e] += dinv[e] * s;
-    }
-  }
+  const double* diag = b.DIAG.data();
+  const double* r = R.data();
+  double* z = Z.data();
+  parallel_for(NT, [&](int e) { z[e] = diag[e] > 0.0 ? r[e] / diag[e] : 0.0; });
 }
 
 double dot(int NT, const RArray1& a, const RArray1& b) {

@@ -41,16 +41,16 @@
 // against 2.6e-5 and 7.8e-5 solved to 1e-10).  What is left never breaks
 // the uniform field or the balance: the water always follows the faces.
 //
-// The preconditioner is the diagonal, or (PREC = BALANCE_FACTOR) an
-// incomplete factorisation of the constant Laplacian made once at start-up:
-// within blocks of consecutive elements (their length fixed by the number
-// of elements, so the same on any number of threads) the pivots of the
-// Laplacian with its couplings to the block's earlier elements, the
-// couplings themselves taken as they are (one element-sized array).
+// The preconditioner is the diagonal.  A multigrid cycle of the constant
+// Laplacian (PREC = BALANCE_MULTIGRID, balance_multigrid.hpp) needs some 20
+// times fewer iterations to solve the balance out, but within a step's
+// capped iterations it leaves no smaller residual than the diagonal does in
+// the same time, so it is not the default.
 #pragma once
 
 #include "common/farray.hpp"
 #include "mesh/mesh.hpp"
+#include "transport/balance_multigrid.hpp"
 #include "transport/faces.hpp"
 
 namespace quelm {
@@ -64,31 +64,19 @@ struct FluxBalance {
   RArray1 LAMBDA, R, Z, P, Q, B;  // per element: the potentials and the solver's vectors
   RArray1 SINK;                   // per element: water leaving without solute (volume per time)
   RArray1 DIVW;                   // per element: water out per volume and time (faces and sinks)
-  int PREC = 0;                   // the preconditioner: BALANCE_DIAGONAL or BALANCE_FACTOR
-  RArray1 DINV;                   // per element: the reciprocal pivot of the factor (0: none)
-  int PCBLOCK = 0;                // elements per block of the preconditioner
+  int PREC = 0;                   // the preconditioner: BALANCE_DIAGONAL or BALANCE_MULTIGRID
+  BalanceMultigrid mg;            // its levels (BALANCE_MULTIGRID only)
   int ITER = 0;                   // iterations of the last solve
   double RESID = 0.0;             // its final residual over the right-hand side (2-norms)
   double TOL = 1.0e-8;            // relative residual the solve stops at
   int MAXIT = 50;                 // iteration limit of a step
 };
 
-// Transmissibilities, diagonals, connected pieces and the preconditioner;
-// sizes every array.
+// Transmissibilities, diagonals, connected pieces and the preconditioner
+// (b.PREC); sizes every array.
 void size_flux_balance(const Mesh& m, const Faces& f, FluxBalance& b);
 
-// The blocks of the preconditioner: at least BALANCE_BLOCK elements, and at
-// most BALANCE_MAXBLOCKS blocks.  A pivot that falls to PIVOT_FLOOR of its
-// diagonal or below (the last elements of a connected piece: the Laplacian
-// is singular there) takes the diagonal instead.
-inline constexpr int BALANCE_DIAGONAL = 0, BALANCE_FACTOR = 1;
-inline constexpr int BALANCE_BLOCK = 32768;
-inline constexpr int BALANCE_MAXBLOCKS = 64;
-inline constexpr double PIVOT_FLOOR = 1.0e-3;
-int balance_block(int NT);
-
-// The preconditioner's pivots b.DINV from b.TRANS and b.DIAG (NT elements).
-void factor_balance_laplacian(int NT, const Faces& f, FluxBalance& b);
+inline constexpr int BALANCE_DIAGONAL = 0, BALANCE_MULTIGRID = 1;
 
 // The water leaving each element without solute, into b.SINK: the share of
 // the nodal root uptake QTRANIE (positive out) of each element, in

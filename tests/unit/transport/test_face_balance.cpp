@@ -140,6 +140,45 @@ TEST(FaceBalance, UniformConcentrationStaysUniformUnderChangingFlow) {
   }
 }
 
+// The multigrid preconditioner balances as the diagonal does: on a block
+// large enough for several levels, a uniform concentration stays uniform to
+// round-off through three steps of changing flow and the water reaches its
+// target, in far fewer iterations.
+TEST(FaceBalance, MultigridPreconditionerBalancesInFewerIterations) {
+  int iterations[2] = {0, 0};
+  for (int prec : {BALANCE_DIAGONAL, BALANCE_MULTIGRID}) {
+    SCOPED_TRACE("preconditioner " + std::to_string(prec));
+    Block b(12, 10, 6, 1.0, 1.5, 0.1, 0.05);
+    TransportState& t = b.t;
+    t.tp.IADV = 1;
+    t.tp.IREC = 3;
+    t.fb.PREC = prec;
+    size_flux_balance(b.m, t.fc, t.fb);
+    if (prec == BALANCE_MULTIGRID) {
+      ASSERT_GE(t.fb.mg.NLEVEL, 2);
+    }
+    t.fb.TOL = 1e-12;
+    t.fb.MAXIT = 5000;
+    test::random_field(t.SWOLD, 3, 0.5, 0.9);
+    t.COLD.fill(1.0);
+    const double dt = 0.8;
+    RArray1 S1(b.m.NT);
+    for (int step = 0; step < 3; ++step) {
+      random_flow(b, 11 + 7 * step);
+      hold_inflow(t, 1.0);
+      target_saturations(b, t.SWOLD, dt, 40 + step, 0.0, S1);
+      t.fb.SINK.fill(0.0);
+      balance_face_fluxes(b.m, t.fc, b.g.VOLU, t.PHIEL, t.SWOLD, S1, dt, t.VN, t.fb);
+      EXPECT_LE(t.fb.RESID, 1e-12);
+      iterations[prec == BALANCE_MULTIGRID] += t.fb.ITER;
+      EXPECT_LE(run_substeps(b, 5, dt, 1.0), 1e-12) << "step " << step;
+      for (int e = 1; e <= b.m.NT; ++e) EXPECT_NEAR(t.SWNEW(e), S1(e), 1e-9) << "element " << e;
+      t.SWOLD = t.SWNEW;
+    }
+  }
+  EXPECT_LT(3 * iterations[1], iterations[0]);
+}
+
 // Water the faces cannot carry (the total change differs from the boundary
 // exchange) is spread in proportion to the pore volumes: every element
 // ends the same saturation off the target, and the last potentials start

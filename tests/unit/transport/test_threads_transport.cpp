@@ -1,10 +1,10 @@
 // The threaded loops of a transport step: the advection sub-steps (face
 // states of every reconstruction, upwind fluxes, updates), the dispersion
 // step (assembly by element colours, the right-hand side gathered by rows,
-// the symmetric solver's products) and the face balance (its products, the
-// preconditioner's blocks and its sums) give the same numbers to the last
-// bit on 1 and 3 threads.  The block has more elements than the loops run
-// serially, several element colours and several preconditioner blocks.
+// the symmetric solver's products) and the face balance (its products and
+// sums, with either preconditioner) give the same numbers to the last bit
+// on 1 and 3 threads.  The block has more elements than the loops run
+// serially and several element colours.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -152,15 +152,17 @@ TEST_F(ThreadsTransport, DispersionStepsAreTheSameOnOneAndThreeThreads) {
 }
 
 TEST_F(ThreadsTransport, FaceBalanceIsTheSameOnOneAndThreeThreads) {
-  for (int prec : {BALANCE_DIAGONAL, BALANCE_FACTOR}) {
+  for (int prec : {BALANCE_DIAGONAL, BALANCE_MULTIGRID}) {
     SCOPED_TRACE("preconditioner " + std::to_string(prec));
     BigBlock a;
     TransportState& t = a.t;
     set_thread_count(1);
     t.fb.PREC = prec;
     size_flux_balance(a.m, t.fc, t.fb);
-    if (prec == BALANCE_FACTOR) {
-      ASSERT_GT((a.m.NT + t.fb.PCBLOCK - 1) / t.fb.PCBLOCK, 1);  // several blocks
+    t.fb.MAXIT = 12;  // a dozen iterations show the order of every sum
+    if (prec == BALANCE_MULTIGRID) {
+      ASSERT_GE(t.fb.mg.NLEVEL, 2);
+      ASSERT_GE(t.fb.mg.LEVEL[0].n, THREAD_MIN_LOOP);
     }
     RArray1 S0(a.m.NT), S1(a.m.NT);
     test::random_field(S0, 11, 0.5, 0.9);
