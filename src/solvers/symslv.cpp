@@ -86,9 +86,10 @@ void require(bool ok, const char* what) {
 // The sweeps over the rows ask for the stored values and columns AHEAD
 // entries before they reach them (about 4 KiB of values).  Each row also
 // gathers or scatters its neighbours, and with that the processor's own
-// prefetching of these two long streams falls behind: asking ahead makes
-// the sweeps of one iteration about a quarter faster at 800,000 nodes
-// (bench_symslv).  The requests compute nothing: the numbers are the same.
+// prefetching of these two long streams falls behind: asking ahead took one
+// iteration at 800,000 nodes from about 25 to 15 ms (bench_symslv; 64 or 128
+// entries ahead gave little, 1024 or 2048 no more than 512).  The requests
+// compute nothing: the numbers are the same.
 constexpr int AHEAD = 512;
 
 // Sweeps by ascending rows: entry k is reached, ask for k + AHEAD (never past
