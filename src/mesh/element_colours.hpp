@@ -9,7 +9,9 @@
 // order and the elements of a block in order.  An entry gets at most one
 // block's terms per colour, so the order of its terms is fixed by the mesh
 // alone: the sums are the same on any number of threads, and they differ
-// from the sums in plain element order only in the last bits.
+// from the sums in plain element order only in the last bits.  On one
+// thread the blocks go in an order closer to the element order that gives
+// every entry its terms in the same order (SERIAL).
 #pragma once
 
 #include "common/farray.hpp"
@@ -25,6 +27,11 @@ struct ElementColours {
   // ascending; block b (0-based) is elements b*ELEMENT_BLOCK+1 ..
   // min((b+1)*ELEMENT_BLOCK, NT).
   IArray1 START, BLOCKS;
+  // Every block once, each after the blocks of lower colours it shares a
+  // node with and before those of higher colours, the lowest-numbered ready
+  // block first: the entries get their terms in the order of the colours, as
+  // above, while the loop stays near the element order (fewer cache misses).
+  IArray1 SERIAL;
   int NT = 0;
   bool built() const { return START.size() > 0; }
 };
@@ -39,6 +46,14 @@ void for_each_block(const ElementColours& c, F&& range) {
   const int* start = c.START.data();
   const int* blocks = c.BLOCKS.data();
   const int NT = c.NT;
+  if ((NT < THREAD_MIN_LOOP || thread_count() == 1) && c.SERIAL.size() == c.BLOCKS.size()) {
+    const int* serial = c.SERIAL.data();
+    for (int q = 0; q < c.SERIAL.size(); ++q) {
+      const int e0 = serial[q] * ELEMENT_BLOCK;
+      range(e0, e0 + ELEMENT_BLOCK < NT ? e0 + ELEMENT_BLOCK : NT);
+    }
+    return;
+  }
   QUELM_OMP(parallel if (NT >= THREAD_MIN_LOOP))
   for (int k = 0; k < c.NCOLOUR; ++k) {
     QUELM_OMP(for schedule(static))

@@ -89,6 +89,29 @@ TEST(ElementColours, BlocksOfOneColourShareNoNode) {
       }
       EXPECT_EQ(shared, 0);
       EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), nb);
+      // The one-thread order: every block once, and the blocks holding a
+      // node in the order of their colours (the order the colours give).
+      ASSERT_EQ(col.SERIAL.size(), nb);
+      std::vector<int> colour_of(static_cast<std::size_t>(nb), -1), once(static_cast<std::size_t>(nb), 0);
+      for (int k = 1; k <= col.NCOLOUR; ++k)
+        for (int q = col.START(k); q < col.START(k + 1); ++q) colour_of[static_cast<std::size_t>(col.BLOCKS(q + 1))] = k;
+      std::vector<int> last_colour(static_cast<std::size_t>(m.N) + 1, 0);
+      int out_of_order = 0;
+      for (int q = 1; q <= nb; ++q) {
+        const int b = col.SERIAL(q);
+        ASSERT_GE(b, 0);
+        ASSERT_LT(b, nb);
+        ++once[static_cast<std::size_t>(b)];
+        const int k = colour_of[static_cast<std::size_t>(b)];
+        for (int e = b * ELEMENT_BLOCK + 1; e <= std::min(m.NT, (b + 1) * ELEMENT_BLOCK); ++e)
+          for (int j = 1; j <= 4; ++j) {
+            int& lc = last_colour[static_cast<std::size_t>(m.TETRA(j, e))];
+            if (lc > k) ++out_of_order;
+            lc = std::max(lc, k);
+          }
+      }
+      EXPECT_EQ(out_of_order, 0);
+      EXPECT_EQ(std::count(once.begin(), once.end(), 1), nb);
       // In grid order a block meets only its neighbours in its layer and in
       // the layers above and below: few colours, each with many blocks.
       if (!c.scattered) {
