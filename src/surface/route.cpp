@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -85,17 +84,20 @@ double route_part(Channels& io, const rivernetwork::SweepCell& c, int k, int p, 
   return q_out;
 }
 
-// Spins (then yields) until position k has been routed in sweep `sweep`.
+// Waits until position k has been routed in sweep `sweep`: spins a little
+// (the other thread is usually a few cells away), then sleeps until the
+// value changes (C++20's atomic wait), so that a thread whose partner lost
+// its processor does not hold its own.
 inline void wait_routed(int& done, int sweep) {
   std::atomic_ref<int> a(done);
   int spins = 0;
-  while (a.load(std::memory_order_acquire) != sweep) {
+  for (int v = a.load(std::memory_order_acquire); v != sweep; v = a.load(std::memory_order_acquire)) {
     if (++spins < 2000) {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
     } else {
-      std::this_thread::yield();
+      a.wait(v, std::memory_order_acquire);
     }
   }
 }
@@ -200,7 +202,11 @@ void sweep_cells(const rivernetwork& rn, surfwater& sw, const int* cells, const 
       }
     }
     if (threads)
-      for (int e = i; e < j; ++e) std::atomic_ref<int>(done[cells[e]]).store(sweep, std::memory_order_release);
+      for (int e = i; e < j; ++e) {
+        std::atomic_ref<int> a(done[cells[e]]);
+        a.store(sweep, std::memory_order_release);
+        if (pl.AWAITED[cells[e]]) a.notify_all();
+      }
     i = j;
   }
 }

@@ -125,6 +125,12 @@ void plan_sweep(int NCELL, int slots, int threads_wanted, rivernetwork& rn) {
       batch[nb++] = k;
     }
   }
+  // The positions another thread waits for (the outlet is routed after the
+  // threads have finished).
+  pl.AWAITED.assign(static_cast<std::size_t>(NCELL) + 1, 0);
+  for (int k = 1; k < NCELL; ++k)
+    for (int u = pl.UP_START[k]; u < pl.UP_START[k + 1]; ++u)
+      if (cell_thread[pl.UP[u] >> 1] != cell_thread[k]) pl.AWAITED[pl.UP[u] >> 1] = 1;
   pl.DONE.assign(static_cast<std::size_t>(NCELL) + 1, 0);
   pl.COURANT.assign(static_cast<std::size_t>(threads), SweepPlan::Courant{});
   pl.threads = threads;

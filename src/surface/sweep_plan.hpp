@@ -38,6 +38,9 @@ struct SweepPlan {
   // Parts whose water goes to a cell visited before them (or to one not in
   // the sequence): added after the sweep, in the order of the sequence.
   std::vector<int> LATE;
+  // Positions whose water another thread's cell takes: their hand-over wakes
+  // a thread that sleeps on it.
+  std::vector<char> AWAITED;
   // The sweep each position was last routed in (the threads' hand-over).
   mutable std::vector<int> DONE;
   mutable int sweeps = 0;
