@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boundary/atmospheric.hpp"
+#include "common/threads.hpp"
 #include "transport_fixture.hpp"
 
 namespace quelm {
@@ -145,6 +146,8 @@ TEST(FaceBalance, UniformConcentrationStaysUniformUnderChangingFlow) {
 // round-off through three steps of changing flow and the water reaches its
 // target, in far fewer iterations.
 TEST(FaceBalance, MultigridPreconditionerBalancesInFewerIterations) {
+  const int saved = thread_count();
+  set_thread_count(1);  // as a run by default (the mesh is above the threads' threshold)
   int iterations[2] = {0, 0};
   for (int prec : {BALANCE_DIAGONAL, BALANCE_MULTIGRID}) {
     SCOPED_TRACE("preconditioner " + std::to_string(prec));
@@ -177,6 +180,7 @@ TEST(FaceBalance, MultigridPreconditionerBalancesInFewerIterations) {
     }
   }
   EXPECT_LT(3 * iterations[1], iterations[0]);
+  set_thread_count(saved);
 }
 
 // Water the faces cannot carry (the total change differs from the boundary
