@@ -95,6 +95,7 @@ struct Problem : bench::BenchRun {
   RunStats stats;
   RArray1 start;  // PNEW at the start of the iteration
   bool porosity_mass_formed = false;
+  RArray1 lfact;  // the threaded solver's lower factor
 
   Problem() {
     set_threads_from_environment();
@@ -111,6 +112,7 @@ struct Problem : bench::BenchRun {
     if (!pat.order.built())  // one thread: made here for argument 2
       build_solve_order(m.N, m.NNOD, solve_strips(m.NNOD), pat.TOPOL, pat.JA, pat.order);
     if (pat.LSTART.size() == 0) build_lower_index(m.N, pat);
+    lfact.resize(pat.LPOS.size());
 
     soil.IVGHU = 0;
     soil.PERMX = soil.PERMY = per_layer(2.0, 0.6);
@@ -182,8 +184,8 @@ struct Problem : bench::BenchRun {
     if (pat.order.built()) {
       symslv_parts(io, ch::listing, m.N, pat.NTERM, sys.NUMDIR, itlin, itmxcg, tolcg, RMIN, sys.NODDIR.span(sys.NUMDIR),
                    pat.JA.span(pat.NTERM), pat.TOPOL.span(m.N + 1), sys.PDIFF.span(m.N), sys.TNOTI.span(m.N),
-                   sys.COEF1.span(pat.NTERM), sys.COEF2.span(pat.NTERM), sys.SCR.span(5 * m.N), lower_rows(pat),
-                   parts_order(pat));
+                   sys.COEF1.span(pat.NTERM), sys.COEF2.span(pat.NTERM), lfact.span(), sys.SCR.span(5 * m.N),
+                   lower_rows(pat), parts_order(pat));
       return itlin;
     }
     symslv(io, ch::listing, m.N, pat.NTERM, sys.NUMDIR, itlin, itmxcg, tolcg, RMIN, sys.NODDIR.span(sys.NUMDIR),

@@ -67,7 +67,8 @@ const Ordered& ordered(int nx) {
 struct Workspace {
   explicit Workspace(const PicardSystem& s)
       : x(static_cast<std::size_t>(s.N)), coef2(static_cast<std::size_t>(s.NTERM)),
-        scr(5 * static_cast<std::size_t>(s.N)), io(std::make_unique<Channels>(".")) {
+        scr(5 * static_cast<std::size_t>(s.N)), lfact(static_cast<std::size_t>(s.NTERM - s.N)),
+        io(std::make_unique<Channels>(".")) {
     io->open_output(ch::listing, "/dev/null");
   }
   int solve(const Ordered& o, bool parts, int itmxcg, double tolcg) {
@@ -75,14 +76,14 @@ struct Workspace {
     int itlin = 0;
     if (parts)
       symslv_parts(*io, ch::listing, s.N, s.NTERM, static_cast<int>(s.NODDIR.size()), itlin, itmxcg, tolcg, RMIN,
-                   s.NODDIR, s.JA, s.TOPOL, x, s.TNOTI, s.COEF1, coef2, scr, o.lower(), o.order());
+                   s.NODDIR, s.JA, s.TOPOL, x, s.TNOTI, s.COEF1, coef2, lfact, scr, o.lower(), o.order());
     else
       symslv(*io, ch::listing, s.N, s.NTERM, static_cast<int>(s.NODDIR.size()), itlin, itmxcg, tolcg, RMIN,
              s.NODDIR, s.JA, s.TOPOL, x, s.TNOTI, s.COEF1, coef2, scr,
              thread_count() > 1 ? o.lower() : LowerRows{});
     return itlin;
   }
-  std::vector<double> x, coef2, scr;
+  std::vector<double> x, coef2, scr, lfact;
   std::unique_ptr<Channels> io;
 };
 
@@ -124,7 +125,8 @@ void BM_FactorParts(benchmark::State& st) {
   const Ordered& o = ordered(static_cast<int>(st.range(0)));
   Workspace w(o.s);
   for (auto _ : st) {
-    incldp_parts(*w.io, ch::listing, o.s.JA, o.s.TOPOL, o.s.COEF1, w.coef2, o.s.N, o.s.NTERM, o.lower(), o.order());
+    incldp_parts(*w.io, ch::listing, o.s.JA, o.s.TOPOL, o.s.COEF1, w.coef2, w.lfact, o.s.N, o.s.NTERM, o.lower(),
+                 o.order());
     benchmark::ClobberMemory();
   }
   counters(st, o, true);

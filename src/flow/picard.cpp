@@ -412,6 +412,7 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
   clock.stop(BC);
 
   clock.start();
+  if (pat.order.built() && sys.LFACT.size() < pat.LPOS.size()) sys.LFACT.resize(pat.LPOS.size());  // once a run
   const SymslvEnd how =
       use_multigrid(p, DELTAT)
           ? amgslv(io, ch::listing, sys.amg, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN,
@@ -420,8 +421,8 @@ void picard(Channels& io, const RunParams& p, double DELTAT, const Mesh& m, cons
       : pat.order.built()  // more than one thread on a large mesh: the factor and solves on the threads
           ? symslv_parts(io, ch::listing, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN,
                          sys.NODDIR.span(sys.NUMDIR), pat.JA.span(NTERM), pat.TOPOL.span(N + 1), sys.PDIFF.span(N),
-                         sys.TNOTI.span(N), sys.COEF1.span(NTERM), sys.COEF2.span(NTERM), sys.SCR.span(5 * N),
-                         lower_rows(pat), parts_order(pat))
+                         sys.TNOTI.span(N), sys.COEF1.span(NTERM), sys.COEF2.span(NTERM), sys.LFACT.span(),
+                         sys.SCR.span(5 * N), lower_rows(pat), parts_order(pat))
           : symslv(io, ch::listing, N, NTERM, sys.NUMDIR, ITLIN, p.ITMXCG, p.TOLCG, RMIN, sys.NODDIR.span(sys.NUMDIR),
                    pat.JA.span(NTERM), pat.TOPOL.span(N + 1), sys.PDIFF.span(N), sys.TNOTI.span(N),
                    sys.COEF1.span(NTERM), sys.COEF2.span(NTERM), sys.SCR.span(5 * N), lower_rows(pat));

@@ -74,6 +74,7 @@ struct FlowSystem {
   bool porosity_mass_kept = false;  // MPD (and COEF4) hold the porosity mass of the fixed nodal porosities
   NsyWork nsy;     // Newton: the nonsymmetric solvers' work (sized only under Newton)
   AmgSolver amg;   // the multigrid hierarchy of the last solve that used it
+  RArray1 LFACT;   // the threaded solver's factor below the diagonal by rows (more than one thread, large meshes; sized at its first solve)
 };
 
 // Sizes every array of sys for N nodes below NNOD surface nodes on a pattern

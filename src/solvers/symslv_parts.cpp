@@ -18,6 +18,8 @@
 // from the same partial sums in the same order, so all take the same
 // decisions.
 //
+// LFACT receives a copy of the factor's entries below the diagonal by rows
+// (in the order of the lower rows), which the forward solve reads in order.
 // Scratch SCR (5 N values) as in symslv: block 1 z (at the end the true
 // residual with the prescribed rows zeroed), block 2 the reciprocal diagonal
 // of the factor, negative on the prescribed rows, which the norms leave out;
@@ -186,7 +188,7 @@ struct Rows {
 };
 
 // The factor's rows of task t; false when a pivot was not positive.
-bool factor_task(const Rows& v, int t, const double* __restrict a, double* __restrict u) {
+bool factor_task(const Rows& v, int t, const double* __restrict a, double* __restrict u, double* __restrict l) {
   for (int i = v.task[t]; i < v.task[t + 1]; ++i) {
     const int beg = v.topol[i] - 1, end = v.topol[i + 1] - 1;
     for (int m = beg + 1; m < end; ++m) u[m] = 0.0;
@@ -194,6 +196,7 @@ bool factor_task(const Rows& v, int t, const double* __restrict a, double* __res
     for (int q = v.lstart[i]; q < v.lstart[i + 1]; ++q) {
       const int k = v.lrow[q], pk = v.lpos[q];
       const double uk = u[pk];
+      l[q] = uk;
       sd += uk * uk;
       int l = pk + 1, m = beg + 1;
       const int lend = v.topol[k + 1] - 1;
@@ -219,13 +222,14 @@ bool factor_task(const Rows& v, int t, const double* __restrict a, double* __res
   return true;
 }
 
-// Forward solve U^T y = v on the rows of task t; with UPDATE, v is first
+// Forward solve U^T y = v on the rows of task t (l: the factor's entries
+// below the diagonal by rows, in the order of the lower rows); with UPDATE, v is first
 // updated as r -= alpha q (with x += alpha p).  Returns the task's sum of
 // v(i)^2 over the counted rows.
 template <bool UPDATE>
 double forward_task(const Rows& o, int t, double* __restrict y, double* __restrict v, double* __restrict x,
                     const double* __restrict p, const double* __restrict q, const double* __restrict w, double alpha,
-                    const double* __restrict u) {
+                    const double* __restrict l) {
   double s = 0.0;
   for (int i = o.task[t]; i < o.task[t + 1]; ++i) {
     double vi = v[i];
@@ -237,7 +241,7 @@ double forward_task(const Rows& o, int t, double* __restrict y, double* __restri
     const double wi = w[i];
     s += counted(wi) ? vi * vi : 0.0;
     double g = 0.0;
-    for (int k = o.lstart[i]; k < o.lstart[i + 1]; ++k) g += u[o.lpos[k]] * y[o.lrow[k]];
+    for (int k = o.lstart[i]; k < o.lstart[i + 1]; ++k) g += l[k] * y[o.lrow[k]];
     y[i] = (vi - g) * magnitude(wi);
   }
   return s;
@@ -275,7 +279,7 @@ inline double upper_part(int i, const Rows& o, const double* __restrict a, const
 }
 
 void check(int N, int NTERM, std::span<const int> JA, std::span<const int> TOPOL, std::span<const double> COEF1,
-           std::span<double> COEF2, const LowerRows& lower, const PartsOrder& o) {
+           std::span<double> COEF2, std::span<double> LFACT, const LowerRows& lower, const PartsOrder& o) {
   const std::size_t n = static_cast<std::size_t>(N > 0 ? N : 0);
   const std::size_t nterm = static_cast<std::size_t>(NTERM > 0 ? NTERM : 0);
   require(N >= 1, "no equations");
@@ -285,6 +289,7 @@ void check(int N, int NTERM, std::span<const int> JA, std::span<const int> TOPOL
   require(!lower.empty() && lower.start.size() >= n + 1 && lower.pos.size() >= static_cast<std::size_t>(lower.start[n]) &&
               lower.row.size() >= static_cast<std::size_t>(lower.start[n]),
           "no lower rows");
+  require(LFACT.size() >= static_cast<std::size_t>(lower.start[n]), "LFACT shorter than the entries below the diagonal");
   require(o.tasks() >= 1 && o.tasks() <= PARTS_MAX_TASKS && o.task[0] == 0 &&
               o.task[static_cast<std::size_t>(o.tasks())] == N &&
               o.forder.size() == static_cast<std::size_t>(o.tasks()) &&
@@ -296,9 +301,10 @@ void check(int N, int NTERM, std::span<const int> JA, std::span<const int> TOPOL
 
 // The factor on the team (incldp on one thread when a pivot fails).
 void factor(Team& team, Shared& sh, const Rows& v, Channels& io, int unit, std::span<const int> JA,
-            std::span<const int> TOPOL, std::span<const double> COEF1, std::span<double> COEF2, int N, int NTERM) {
+            std::span<const int> TOPOL, std::span<const double> COEF1, std::span<double> COEF2, double* l, int N,
+            int NTERM) {
   team.sweep<false>(sh.tasks_f, [&](int t) {
-    if (!factor_task(v, t, COEF1.data(), COEF2.data())) sh.failed.store(true, std::memory_order_relaxed);
+    if (!factor_task(v, t, COEF1.data(), COEF2.data(), l)) sh.failed.store(true, std::memory_order_relaxed);
     return 0.0;
   });
   if (sh.failed.load(std::memory_order_relaxed)) {
@@ -306,31 +312,36 @@ void factor(Team& team, Shared& sh, const Rows& v, Channels& io, int unit, std::
     // the pivot (the same numbers where nothing failed).
     if (team.tid() == 0) incldp(io, unit, JA, TOPOL, COEF1, COEF2, N, NTERM);
     team.barrier();
+    const double* u = COEF2.data();
+    team.rows(N, [&](int i) {
+      for (int q = v.lstart[i]; q < v.lstart[i + 1]; ++q) l[q] = u[v.lpos[q]];
+    });
   }
 }
 
 }  // namespace
 
 void incldp_parts(Channels& io, int unit, std::span<const int> JA, std::span<const int> TOPOL,
-                  std::span<const double> COEF1, std::span<double> COEF2, int N, int NTERM, const LowerRows& lower,
-                  const PartsOrder& o) {
-  check(N, NTERM, JA, TOPOL, COEF1, COEF2, lower, o);
+                  std::span<const double> COEF1, std::span<double> COEF2, std::span<double> LFACT, int N, int NTERM,
+                  const LowerRows& lower, const PartsOrder& o) {
+  check(N, NTERM, JA, TOPOL, COEF1, COEF2, LFACT, lower, o);
   const Rows v(TOPOL, JA, lower, o);
   Shared sh(o.tasks());
   QUELM_OMP(parallel)
   {
     Team team(sh, o, team_member(), team_size());
-    factor(team, sh, v, io, unit, JA, TOPOL, COEF1, COEF2, N, NTERM);
+    factor(team, sh, v, io, unit, JA, TOPOL, COEF1, COEF2, LFACT.data(), N, NTERM);
   }
 }
 
 SymslvEnd symslv_parts(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLIN, int ITMXCG, double TOLCG,
                        double RMIN, std::span<const int> NODDIR, std::span<const int> JA, std::span<const int> TOPOL,
                        std::span<double> PDIFF, std::span<const double> TNOTI, std::span<const double> COEF1,
-                       std::span<double> COEF2, std::span<double> SCR, const LowerRows& lower, const PartsOrder& o) {
+                       std::span<double> COEF2, std::span<double> LFACT, std::span<double> SCR, const LowerRows& lower,
+                       const PartsOrder& o) {
   static const Format F_SOLVER("(1X,I4,2(1PE15.6),'  <<SYMMETRIC SOLVER>>')");
 
-  check(N, NTERM, JA, TOPOL, COEF1, COEF2, lower, o);
+  check(N, NTERM, JA, TOPOL, COEF1, COEF2, LFACT, lower, o);
   const std::size_t n = static_cast<std::size_t>(N);
   require(PDIFF.size() >= n && TNOTI.size() >= n, "solution or right-hand side shorter than N");
   require(SCR.size() >= 5 * n, "scratch shorter than 5*N");
@@ -345,6 +356,7 @@ SymslvEnd symslv_parts(Channels& io, int unit, int N, int NTERM, int NUMDIR, int
   const Rows v(TOPOL, JA, lower, o);
   const double* a = COEF1.data();
   const double* u = COEF2.data();
+  const double* l = LFACT.data();
   double* b = const_cast<double*>(TNOTI.data());  // only read: the sweeps without update leave it alone
   double* x = PDIFF.data();
   double* z = SCR.data();
@@ -360,7 +372,7 @@ SymslvEnd symslv_parts(Channels& io, int unit, int N, int NTERM, int NUMDIR, int
   QUELM_OMP(parallel)
   {
     Team team(sh, o, team_member(), team_size());
-    factor(team, sh, v, io, unit, JA, TOPOL, COEF1, COEF2, N, NTERM);
+    factor(team, sh, v, io, unit, JA, TOPOL, COEF1, COEF2, LFACT.data(), N, NTERM);
     // Block 2: reciprocal diagonal of the factor, negative on the prescribed rows.
     team.rows(N, [&](int i) { w[i] = 1.0 / u[v.topol[i] - 1]; });
     if (team.tid() == 0)
@@ -372,14 +384,14 @@ SymslvEnd symslv_parts(Channels& io, int unit, int N, int NTERM, int NUMDIR, int
 
     // x0 = M^-1 b, with the norm of b over the counted rows.
     const double beta2 = team.sweep<false>(
-        sh.tasks_f, [&](int t) { return forward_task<false>(v, t, x, b, nullptr, nullptr, nullptr, w, 0.0, u); });
+        sh.tasks_f, [&](int t) { return forward_task<false>(v, t, x, b, nullptr, nullptr, nullptr, w, 0.0, l); });
     team.sweep<true>(sh.tasks_b, [&](int t) { return backward_task<false>(v, t, x, nullptr, w, u); });
     const auto residual = [&](double* out) {  // out = b - A x
       team.rows(N, [&](int i) { out[i] = (b[i] - lower_part(i, v, a, x)) - upper_part(i, v, a, x); });
     };
     residual(r);
     team.sweep<false>(sh.tasks_f,
-                      [&](int t) { return forward_task<false>(v, t, p, r, nullptr, nullptr, nullptr, w, 0.0, u); });
+                      [&](int t) { return forward_task<false>(v, t, p, r, nullptr, nullptr, nullptr, w, 0.0, l); });
     team.sweep<true>(sh.tasks_b, [&](int t) { return backward_task<false>(v, t, p, nullptr, w, u); });
     double rp = team.sum(N, sh.blocks_b, [&](int i) { return r[i] * p[i]; });
 
@@ -401,7 +413,7 @@ SymslvEnd symslv_parts(Channels& io, int unit, int N, int NTERM, int NUMDIR, int
       }
       const double alpha = rp / pq;
       rs = scaled(
-          team.sweep<false>(sh.tasks_f, [&](int t) { return forward_task<true>(v, t, z, r, x, p, q, w, alpha, u); }));
+          team.sweep<false>(sh.tasks_f, [&](int t) { return forward_task<true>(v, t, z, r, x, p, q, w, alpha, l); }));
       if (cg_loop_ends(rs, TOLCG, it, ITMXCG, end)) break;
       const double beta = -team.sweep<true>(sh.tasks_b, [&](int t) { return backward_task<true>(v, t, z, q, w, u); }) / pq;
       rp = team.sum(N, sh.blocks_b, [&](int i) {

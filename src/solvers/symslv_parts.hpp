@@ -37,16 +37,20 @@ inline constexpr int PARTS_MAX_TASKS = 4096;
 
 // incldp's factor (the same numbers, the same reports) of COEF1 into COEF2,
 // its rows formed on the threads; lower gives the entries below the diagonal
-// by rows.  A non-positive pivot sends the factor to incldp itself.
+// by rows, and LFACT (lower.start[N] values) receives the factor's values
+// there, in that order (for the forward solve).  A non-positive pivot sends
+// the factor to incldp itself.
 void incldp_parts(Channels& io, int unit, std::span<const int> JA, std::span<const int> TOPOL,
-                  std::span<const double> COEF1, std::span<double> COEF2, int N, int NTERM, const LowerRows& lower,
-                  const PartsOrder& o);
+                  std::span<const double> COEF1, std::span<double> COEF2, std::span<double> LFACT, int N, int NTERM,
+                  const LowerRows& lower, const PartsOrder& o);
 
 // symslv with the factor and triangular solves on the threads: the same
-// arguments, with the tasks; lower must be given.
+// arguments, with LFACT (as for incldp_parts) and the tasks; lower must be
+// given.
 SymslvEnd symslv_parts(Channels& io, int unit, int N, int NTERM, int NUMDIR, int& ITLIN, int ITMXCG, double TOLCG,
                        double RMIN, std::span<const int> NODDIR, std::span<const int> JA, std::span<const int> TOPOL,
                        std::span<double> PDIFF, std::span<const double> TNOTI, std::span<const double> COEF1,
-                       std::span<double> COEF2, std::span<double> SCR, const LowerRows& lower, const PartsOrder& o);
+                       std::span<double> COEF2, std::span<double> LFACT, std::span<double> SCR, const LowerRows& lower,
+                       const PartsOrder& o);
 
 }  // namespace quelm

@@ -73,19 +73,22 @@ TEST_F(ThreadedSolve, FactorIsTheSerialFactorWithItsReports) {
   for (bool failing : {false, true}) {
     SCOPED_TRACE(failing ? "a failing pivot" : "positive pivots");
     if (failing) a(c.pat.TOPOL(N / 2)) = -1.0;  // a row in the middle
-    RArray1 serial(NTERM), threads(NTERM);
+    RArray1 serial(NTERM), threads(NTERM), lower(c.pat.LPOS.size());
     test::TempDir d1, d2;
     Channels io1{d1.path()}, io2{d2.path()};
     io1.open_output(ch::listing, "listing.txt");
     io2.open_output(ch::listing, "listing.txt");
     incldp(io1, ch::listing, c.pat.JA.span(), c.pat.TOPOL.span(), a.span(), serial.span(), N, NTERM);
     set_thread_count(3);
-    incldp_parts(io2, ch::listing, c.pat.JA.span(), c.pat.TOPOL.span(), a.span(), threads.span(), N, NTERM,
-                 lower_rows(c.pat), parts_order(c.pat));
+    incldp_parts(io2, ch::listing, c.pat.JA.span(), c.pat.TOPOL.span(), a.span(), threads.span(), lower.span(), N,
+                 NTERM, lower_rows(c.pat), parts_order(c.pat));
     set_thread_count(1);
     io1.close_all();
     io2.close_all();
     EXPECT_TRUE(same_bits(serial, threads, NTERM));
+    int copied = 0;  // the copy below the diagonal
+    for (int q = 1; q <= lower.size(); ++q) copied += lower(q) == threads(c.pat.LPOS(q) + 1);
+    EXPECT_EQ(copied, lower.size());
     EXPECT_EQ(d1.read("listing.txt"), d2.read("listing.txt"));
     EXPECT_EQ(d1.read("listing.txt").empty(), !failing);
   }
@@ -108,9 +111,10 @@ TEST_F(ThreadedSolve, SolvesToTheToleranceWithTheSameBitsOnAnyNumberOfThreads) {
   const auto solve = [&](int threads) {
     set_thread_count(threads);
     Solve r{RArray1(N, 7.0), RArray1(NTERM), RArray1(5 * N, 3.0)};
+    RArray1 lower(c.pat.LPOS.size());
     r.end = symslv_parts(c.io, ch::listing, N, NTERM, c.sys.NUMDIR, r.it, 500, TOLCG, iteration_phases::RMIN, noddir,
                          c.pat.JA.span(), c.pat.TOPOL.span(), r.x.span(), b.span(), c.sys.COEF1.span(), r.f.span(),
-                         r.s.span(), lower_rows(c.pat), parts_order(c.pat));
+                         lower.span(), r.s.span(), lower_rows(c.pat), parts_order(c.pat));
     return r;
   };
   const Solve two = solve(2), three = solve(3), one = solve(1);
