@@ -176,21 +176,40 @@ int team_member() {
 #endif
 }
 
+// The sweeps ask for the stored values and their columns AHEAD entries
+// before they reach them, as symslv's do (the processor's own prefetching of
+// these long streams falls behind while each row gathers its neighbours).
+// The requests compute nothing: the numbers are the same.
+constexpr int AHEAD = 512;
+inline void ahead_up(const void* v, const int* c, int k, int last) {
+  __builtin_prefetch(static_cast<const double*>(v) + std::min(k + AHEAD, last));
+  __builtin_prefetch(c + std::min(k + 2 * AHEAD, last));
+}
+inline void ahead_down(const double* v, const int* c, int k) {
+  __builtin_prefetch(v + std::max(k - AHEAD, 0));
+  __builtin_prefetch(c + std::max(k - 2 * AHEAD, 0));
+}
+
 // Row i (0-based) occupies positions topol[i]-1 .. topol[i+1]-2 (0-based),
 // the diagonal first; columns in ja are 1-based.  The lower rows give, for
 // row i, the positions lpos and rows lrow (0-based) of its entries (k, i),
 // k < i, ascending.
 struct Rows {
   const int *topol, *ja, *lstart, *lpos, *lrow, *task;
-  Rows(std::span<const int> TOPOL, std::span<const int> JA, const LowerRows& lo, const PartsOrder& o)
+  int last, lower_last;  // the last stored entry, the last entry below the diagonal (0-based)
+  Rows(std::span<const int> TOPOL, std::span<const int> JA, const LowerRows& lo, const PartsOrder& o, int N)
       : topol(TOPOL.data()), ja(JA.data()), lstart(lo.start.data()), lpos(lo.pos.data()), lrow(lo.row.data()),
-        task(o.task.data()) {}
+        task(o.task.data()), last(topol[N] - 2), lower_last(std::max(lstart[N] - 1, 0)) {}
 };
 
 // The factor's rows of task t; false when a pivot was not positive.
 bool factor_task(const Rows& v, int t, const double* __restrict a, double* __restrict u, double* __restrict l) {
   for (int i = v.task[t]; i < v.task[t + 1]; ++i) {
     const int beg = v.topol[i] - 1, end = v.topol[i + 1] - 1;
+    ahead_up(a, v.ja, beg, v.last);
+    __builtin_prefetch(u + std::min(beg + AHEAD, v.last));
+    __builtin_prefetch(v.lpos + std::min(v.lstart[i] + 2 * AHEAD, v.lower_last));
+    __builtin_prefetch(v.lrow + std::min(v.lstart[i] + 2 * AHEAD, v.lower_last));
     for (int m = beg + 1; m < end; ++m) u[m] = 0.0;
     double sd = 0.0;
     for (int q = v.lstart[i]; q < v.lstart[i + 1]; ++q) {
@@ -241,6 +260,7 @@ double forward_task(const Rows& o, int t, double* __restrict y, double* __restri
     const double wi = w[i];
     s += counted(wi) ? vi * vi : 0.0;
     double g = 0.0;
+    ahead_up(l, o.lrow, o.lstart[i], o.lower_last);
     for (int k = o.lstart[i]; k < o.lstart[i + 1]; ++k) g += l[k] * y[o.lrow[k]];
     y[i] = (vi - g) * magnitude(wi);
   }
@@ -255,6 +275,7 @@ double backward_task(const Rows& o, int t, double* __restrict y, const double* _
   double s = 0.0;
   for (int i = o.task[t + 1] - 1; i >= o.task[t]; --i) {
     const int beg = o.topol[i] - 1, end = o.topol[i + 1] - 1;
+    ahead_down(u, o.ja, beg);
     double acc = 0.0;
     for (int m = beg + 1; m < end; ++m) acc += u[m] * y[o.ja[m] - 1];
     const double yi = (y[i] - acc) * magnitude(w[i]);
@@ -267,12 +288,15 @@ double backward_task(const Rows& o, int t, double* __restrict y, const double* _
 // Row i's part of A v from the entries of the rows above it (ascending rows,
 // as the scatter loops add them), and its own row's part.
 inline double lower_part(int i, const Rows& o, const double* __restrict a, const double* __restrict v) {
+  __builtin_prefetch(o.lpos + std::min(o.lstart[i] + 2 * AHEAD, o.lower_last));
+  __builtin_prefetch(o.lrow + std::min(o.lstart[i] + 2 * AHEAD, o.lower_last));
   double s = 0.0;
   for (int q = o.lstart[i]; q < o.lstart[i + 1]; ++q) s += a[o.lpos[q]] * v[o.lrow[q]];
   return s;
 }
 inline double upper_part(int i, const Rows& o, const double* __restrict a, const double* __restrict v) {
   const int beg = o.topol[i] - 1, end = o.topol[i + 1] - 1;
+  ahead_up(a, o.ja, beg, o.last);
   double s = a[beg] * v[i];
   for (int k = beg + 1; k < end; ++k) s += a[k] * v[o.ja[k] - 1];
   return s;
@@ -325,7 +349,7 @@ void incldp_parts(Channels& io, int unit, std::span<const int> JA, std::span<con
                   std::span<const double> COEF1, std::span<double> COEF2, std::span<double> LFACT, int N, int NTERM,
                   const LowerRows& lower, const PartsOrder& o) {
   check(N, NTERM, JA, TOPOL, COEF1, COEF2, LFACT, lower, o);
-  const Rows v(TOPOL, JA, lower, o);
+  const Rows v(TOPOL, JA, lower, o, N);
   Shared sh(o.tasks());
   QUELM_OMP(parallel)
   {
@@ -353,7 +377,7 @@ SymslvEnd symslv_parts(Channels& io, int unit, int N, int NTERM, int NUMDIR, int
                   " outside 1.." + std::to_string(N));
   }
 
-  const Rows v(TOPOL, JA, lower, o);
+  const Rows v(TOPOL, JA, lower, o, N);
   const double* a = COEF1.data();
   const double* u = COEF2.data();
   const double* l = LFACT.data();
