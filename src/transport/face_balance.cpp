@@ -237,16 +237,32 @@ void balance_face_fluxes(const Mesh& m, const Faces& f, const RArray1& VOLU, con
       const double pq = laplacian(NT, f, b.TRANS, b.P, b.Q);
       if (!(pq > 0.0)) break;
       const double alpha = rz / pq;
-      std::array<double, 1> rr{};
-      ordered_sums<1>(NT, rr, [&](int e, std::array<double, 1>& acc) {
-        lambda[e] += alpha * p[e];
-        r[e] -= alpha * q[e];
-        acc[0] += r[e] * r[e];
-      });
+      double rz1 = 0.0;
+      if (b.PREC == BALANCE_MULTIGRID && b.mg.built()) {
+        std::array<double, 1> rr{};
+        ordered_sums<1>(NT, rr, [&](int e, std::array<double, 1>& acc) {
+          lambda[e] += alpha * p[e];
+          r[e] -= alpha * q[e];
+          acc[0] += r[e] * r[e];
+        });
+        rnorm = std::sqrt(rr[0]);
+        precondition(NT, f, b, b.R, b.Z);
+        rz1 = dot(NT, b.R, b.Z);
+      } else {
+        // the diagonal in the same pass (the values of the passes above)
+        const double* diag = b.DIAG.data();
+        std::array<double, 2> sums{};
+        ordered_sums<2>(NT, sums, [&](int e, std::array<double, 2>& acc) {
+          lambda[e] += alpha * p[e];
+          r[e] -= alpha * q[e];
+          acc[0] += r[e] * r[e];
+          z[e] = diag[e] > 0.0 ? r[e] / diag[e] : 0.0;
+          acc[1] += r[e] * z[e];
+        });
+        rnorm = std::sqrt(sums[0]);
+        rz1 = sums[1];
+      }
       ++b.ITER;
-      rnorm = std::sqrt(rr[0]);
-      precondition(NT, f, b, b.R, b.Z);
-      const double rz1 = dot(NT, b.R, b.Z);
       const double beta = rz1 / rz;
       rz = rz1;
       parallel_for(NT, [&](int e) { p[e] = z[e] + beta * p[e]; });
