@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "common/threads.hpp"
+
 namespace quelm {
 
 namespace {
@@ -282,18 +284,21 @@ void fluxtra(int IVELREC, const Faces& f, const RArray1& X, const RArray1& Y, co
              const RArray1& YC, const RArray1& ZC, const RArray1& UUINT, const RArray1& VVINT,
              const RArray1& WWINT, const RArray2& FACEFLUX, const RArray1& BKCFLOWINT_NODE, RArray1& VN) {
   const int NFACE = f.NFACE;
+  // Every face writes only its own flux: the faces run on the threads.
   if (IVELREC == 1) {
-    for (int face = 1; face <= NFACE; ++face) {
+    parallel_for(NFACE, [&](int face0) {
+      const int face = face0 + 1;
       const int e = f.PLIST(1, face);
       int k = 1;
       while (k < 4 && f.SIDE_CNC(k, e) != face) ++k;
       double n[3];
       evalelementfacenormal(e, k, n, f, XC, YC, ZC);
       VN(face) = (n[0] * FACEFLUX(1, face) + n[1] * FACEFLUX(2, face) + n[2] * FACEFLUX(3, face)) * f.AREFACE(face);
-    }
+    });
     return;
   }
-  for (int face = 1; face <= NFACE; ++face) {
+  parallel_for(NFACE, [&](int face0) {
+    const int face = face0 + 1;
     const int e = f.PLIST(1, face), e2 = f.PLIST(2, face);
     double n[3];
     face_cross(f, face, X, Y, Z, n);
@@ -308,7 +313,7 @@ void fluxtra(int IVELREC, const Faces& f, const RArray1& X, const RArray1& Y, co
       v[2] = 0.5 * (v[2] + WWINT(e2));
     }
     VN(face) = 0.5 * (n[0] * v[0] + n[1] * v[1] + n[2] * v[2]);
-    if (e2 != 0) continue;
+    if (e2 != 0) return;
     const int type = f.FACES_FACETYPE(face);
     if (type == 2) {
       VN(face) = f.FACES_NEUMANNFLUX(face) * f.AREFACE(face);
@@ -320,7 +325,7 @@ void fluxtra(int IVELREC, const Faces& f, const RArray1& X, const RArray1& Y, co
       }
       VN(face) = -s * f.AREFACE(face) / 3.0;
     }
-  }
+  });
 }
 
 }  // namespace quelm

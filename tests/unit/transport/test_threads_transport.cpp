@@ -75,6 +75,16 @@ TEST_F(ThreadsTransport, AdvectionSubStepsAreTheSameOnOneAndThreeThreads) {
   BigBlock a;
   ASSERT_GE(a.m.NT, 4 * THREAD_MIN_LOOP);
   ASSERT_GT(a.m.colours.NCOLOUR, 1);
+  {  // the face fluxes of the element fluxes
+    TransportState one = a.t, three = a.t;
+    set_thread_count(1);
+    fluxtra(2, one.fc, a.m.X, a.m.Y, a.m.Z, a.m.XC, a.m.YC, a.m.ZC, a.U, a.V, a.W, one.FACEFLUX, one.BKCFLOWINT_NODE,
+            one.VN);
+    set_thread_count(3);
+    fluxtra(2, three.fc, a.m.X, a.m.Y, a.m.Z, a.m.XC, a.m.YC, a.m.ZC, a.U, a.V, a.W, three.FACEFLUX,
+            three.BKCFLOWINT_NODE, three.VN);
+    EXPECT_TRUE(same_bits(one.VN, three.VN));
+  }
   const Scheme schemes[] = {{0, 1, 0}, {1, 1, 0}, {1, 1, 2}, {1, 2, 2}, {1, 4, 4}, {1, 2, 1},
                             {2, 3, 0}, {3, 2, 4}, {4, 3, 0}, {4, 4, 1}};
   for (const Scheme& s : schemes) {
