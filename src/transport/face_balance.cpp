@@ -141,12 +141,27 @@ namespace {
 
 // Q := L P on the interior faces, element by element: each element sums
 // T_f (P_e - P_nb) over its faces in ascending face order; pq is P . Q.
+// On one thread the loop over the faces, adding into both of their
+// elements, gives the same sums faster.
 double laplacian(int NT, const Faces& f, const RArray1& T, const RArray1& P, RArray1& Q) {
   const int* side = f.SIDE_CNC.data();
   const int* neigh = f.NEIGH.data();
   const double* t = T.data();
   const double* p = P.data();
   double* q = Q.data();
+  if (thread_count() == 1 || NT < THREAD_MIN_LOOP) {
+    const int* plist = f.PLIST.data();
+    for (int e = 0; e < NT; ++e) q[e] = 0.0;
+    for (int k = 0; k < f.NFACE; ++k) {
+      const int e2 = plist[2 * k + 1];
+      if (e2 == 0) continue;
+      const int e1 = plist[2 * k];
+      const double d = t[k] * (p[e1 - 1] - p[e2 - 1]);
+      q[e1 - 1] += d;
+      q[e2 - 1] -= d;
+    }
+    return ordered_sum(NT, [&](int e) { return p[e] * q[e]; });
+  }
   std::array<double, 1> pq{};
   ordered_sums<1>(NT, pq, [&](int e, std::array<double, 1>& acc) {
     const double pe = p[e];
