@@ -53,42 +53,40 @@ void plan_sweep(int NCELL, int slots, int threads_wanted, rivernetwork& rn) {
     }
   }
 
-  // Pieces of the tree of main parts: going down the sequence, a cell whose
-  // uncut upstream reaches `piece` cells heads a piece of its own.
+  // The trunk: cells with `piece` cells or more upstream along the main
+  // parts (the main stems); it goes to the calling thread, which routes it
+  // without hand-overs.  Below it the tree falls into pieces (a cell off the
+  // trunk draining into it, or to the outlet, with what drains into it);
+  // the pieces go, in the order of their heads, to the threads in runs of
+  // about equal cell counts, so that each thread's cells lie together.
   const int piece = std::max(32, (NCELL - 1) / (threads * 8));
   std::vector<int> weight(static_cast<std::size_t>(NCELL) + 1, 0);
-  std::vector<char> head(static_cast<std::size_t>(NCELL) + 1, 0);
   for (int k = 1; k < NCELL; ++k) {
     weight[k] += 1;
-    if (weight[k] >= piece) {
-      head[k] = 1;
-    } else if (parent[k] != 0 && parent[k] < NCELL) {
-      weight[parent[k]] += weight[k];
-    }
+    if (parent[k] != 0 && parent[k] < NCELL) weight[parent[k]] += weight[k];
   }
-  // Each cell belongs to the piece of the nearest head on its way down; cells
-  // below every head (the trunk near the outlet) go to the calling thread.
-  std::vector<int> owner_head(static_cast<std::size_t>(NCELL) + 1, 0);
-  for (int k = NCELL - 1; k >= 1; --k)
-    owner_head[k] = head[k] ? k : (parent[k] != 0 && parent[k] < NCELL ? owner_head[parent[k]] : 0);
+  std::vector<int> owner_head(static_cast<std::size_t>(NCELL) + 1, 0);  // 0: the trunk
+  for (int k = NCELL - 1; k >= 1; --k) {
+    if (weight[k] >= piece) continue;
+    const int d = parent[k];
+    owner_head[k] = (d == 0 || d >= NCELL || weight[d] >= piece) ? k : owner_head[d];
+  }
   std::vector<int> size(static_cast<std::size_t>(NCELL) + 1, 0);
-  int trunk = 0;
+  long trunk = 0;
   for (int k = 1; k < NCELL; ++k) {
     if (owner_head[k] != 0)
       ++size[owner_head[k]];
     else
       ++trunk;
   }
-  // Pieces in the order of their heads, each to the thread with the fewest
-  // cells so far.
   std::vector<int> thread_of(static_cast<std::size_t>(NCELL) + 1, 0);
-  std::vector<long> load(static_cast<std::size_t>(threads), 0);
-  load[0] = trunk;
+  const double total = NCELL - 1;
+  long before = trunk;
   for (int k = 1; k < NCELL; ++k) {
-    if (!head[k]) continue;
-    const int t = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
-    thread_of[k] = t;
-    load[t] += size[k];
+    if (owner_head[k] != k) continue;
+    const double middle = before + 0.5 * size[k];
+    thread_of[k] = std::min(threads - 1, static_cast<int>(middle * threads / total));
+    before += size[k];
   }
   pl.START.assign(static_cast<std::size_t>(threads) + 1, 0);
   std::vector<int> cell_thread(static_cast<std::size_t>(NCELL) + 1, 0);

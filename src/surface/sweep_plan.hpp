@@ -4,12 +4,13 @@
 // the order of the cell sequence.  The threaded sweep gathers that sum at the
 // cell itself, from the outflows the upstream cells left in their own slots,
 // in the same order, so every number is the one the plain sweep forms.  The
-// cells are cut into pieces of the drainage tree (a piece: a cell and what
-// drains into it along its main part, down to the pieces already cut); each
-// thread takes whole pieces and visits its cells in the order of the
-// sequence, waiting only where a cell's water comes from another thread's
-// cell.  A thread waits for cells earlier in the sequence only, so the sweep
-// always goes on.
+// main stems (cells with many cells upstream) go to the calling thread, which
+// routes them without hand-overs; the rest of the tree falls into pieces (a
+// cell draining into a main stem, with what drains into it), and each
+// thread takes a run of pieces.  Each thread visits its cells in the order of
+// the sequence, waiting only where a cell's water comes from another
+// thread's cell.  A thread waits for cells earlier in the sequence only, so
+// the sweep always goes on.
 #pragma once
 
 #include <vector>
