@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(_OPENMP)
 #include <omp.h>
@@ -104,5 +105,25 @@ class OrderedSum {
   int bs_, left_;
   double block_ = 0.0, total_ = 0.0;
 };
+
+// Waits until ready(value of a) for an atomic int a (std::atomic or
+// std::atomic_ref) that another thread of the region advances: spins a
+// little (the other thread is usually a few microseconds away), then sleeps
+// until the value changes (C++20's atomic wait, a futex), so that a thread
+// whose partner lost its processor does not hold its own.
+template <class Atomic, class Ready>
+void await_value(const Atomic& a, Ready&& ready) {
+  constexpr int SPINS = 2000;
+  int v = a.load(std::memory_order_acquire);
+  for (int spin = 0; !ready(v); v = a.load(std::memory_order_acquire)) {
+    if (++spin < SPINS) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      a.wait(v, std::memory_order_acquire);
+    }
+  }
+}
 
 }  // namespace quelm

@@ -48,25 +48,6 @@ inline double magnitude(double w) { return std::abs(w); }
 // A NaN counts, so that it shows in the norm.
 inline bool counted(double w) { return !std::signbit(w) || std::isnan(w); }
 
-// Waits until ready(value of a): spins a little (the other threads are
-// usually a few microseconds away), then sleeps until a changes (C++20's
-// atomic wait, a futex), so that a thread whose partner lost its processor
-// does not hold its own.
-template <class Ready>
-void await(const std::atomic<int>& a, Ready&& ready) {
-  constexpr int SPINS = 2000;
-  int v = a.load(std::memory_order_acquire);
-  for (int spin = 0; !ready(v); v = a.load(std::memory_order_acquire)) {
-    if (++spin < SPINS) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    } else {
-      a.wait(v, std::memory_order_acquire);
-    }
-  }
-}
-
 // What the threads of one region share: a barrier, the tickets by which
 // they take the tasks, the sweep each task last finished, the partial sums.
 struct Shared {
@@ -95,7 +76,7 @@ class Team {
       s_.generation.notify_all();
       return;
     }
-    await(s_.generation, [g](int v) { return v != g; });
+    await_value(s_.generation, [g](int v) { return v != g; });
   }
 
   // body(t) for every task, each once the tasks it waits for are done, the
@@ -116,7 +97,7 @@ class Team {
       const int k = s_.ticket.fetch_add(1, std::memory_order_relaxed) - base;
       if (k >= nt) break;
       const int t = order[k];
-      for (int q = start[t]; q < start[t + 1]; ++q) await(s_.done[wait[q]], [id](int v) { return v == id; });
+      for (int q = start[t]; q < start[t + 1]; ++q) await_value(s_.done[wait[q]], [id](int v) { return v == id; });
       part[t] = body(t);
       s_.done[t].store(id, std::memory_order_release);
       s_.done[t].notify_all();

@@ -84,22 +84,10 @@ double route_part(Channels& io, const rivernetwork::SweepCell& c, int k, int p, 
   return q_out;
 }
 
-// Waits until position k has been routed in sweep `sweep`: spins a little
-// (the other thread is usually a few cells away), then sleeps until the
-// value changes (C++20's atomic wait), so that a thread whose partner lost
-// its processor does not hold its own.
+// Waits until position k has been routed in sweep `sweep`.
 inline void wait_routed(int& done, int sweep) {
-  std::atomic_ref<int> a(done);
-  int spins = 0;
-  for (int v = a.load(std::memory_order_acquire); v != sweep; v = a.load(std::memory_order_acquire)) {
-    if (++spins < 2000) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    } else {
-      a.wait(v, std::memory_order_acquire);
-    }
-  }
+  const std::atomic_ref<int> a(done);
+  await_value(a, [sweep](int v) { return v == sweep; });
 }
 
 // One part of a cell in a batch of the sweep: what the Muskingum-Cunge step

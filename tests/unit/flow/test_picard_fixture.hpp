@@ -46,6 +46,24 @@ struct Layering {
   double vgn = 2.0, vgrmc = 0.05, vgpsat = -1.0;
 };
 
+// 41 x 37 surface nodes over three anisotropic layers (6,068 nodes): enough
+// elements for several colour blocks and solver strips, for the tests that
+// compare loops on one and several threads.
+inline Layering threaded_layering() {
+  Layering L;
+  L.nx = 41;
+  L.ny = 37;
+  L.dx = 2.0;
+  L.dy = 3.0;
+  L.depth = 3.0;
+  L.zratio = {0.2, 0.3, 0.5};
+  L.kx = {1.0, 0.2, 5.0};
+  L.ky = {0.7, 0.3, 4.0};
+  L.kz = {0.5, 0.05, 2.0};
+  L.storage = 1e-4;
+  return L;
+}
+
 struct FlowCase {
   TempDir dir;
   Channels io{dir.path()};

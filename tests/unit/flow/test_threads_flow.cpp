@@ -26,22 +26,6 @@ namespace quelm {
 namespace {
 
 using test::FlowCase;
-using test::Layering;
-
-Layering big_layering() {
-  Layering L;
-  L.nx = 41;
-  L.ny = 37;
-  L.dx = 2.0;
-  L.dy = 3.0;
-  L.depth = 3.0;
-  L.zratio = {0.2, 0.3, 0.5};
-  L.kx = {1.0, 0.2, 5.0};
-  L.ky = {0.7, 0.3, 4.0};
-  L.kz = {0.5, 0.05, 2.0};
-  L.storage = 1e-4;
-  return L;
-}
 
 void set_up(FlowCase& c) {
   ASSERT_GE(c.N(), THREAD_MIN_LOOP);
@@ -66,7 +50,7 @@ class Threads : public ::testing::Test {
 };
 
 TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLastBitsOnly) {
-  FlowCase c(big_layering());
+  FlowCase c(test::threaded_layering());
   set_up(c);
   c.picard_once(10.0);  // characteristics of the heads
   c.element_values();
@@ -157,7 +141,7 @@ TEST_F(Threads, GatheredSumsAreTheElementLoopsSumsAndColouredSumsDifferInTheLast
 // of the program's other runs (element conductivities the means of the nodal
 // ones), to the last bit.
 TEST_F(Threads, NodalVerticalFluxAloneIsThatOfTheElementVelocitiesToTheBit) {
-  FlowCase c(big_layering());
+  FlowCase c(test::threaded_layering());
   set_up(c);
   c.picard_once(10.0);
   Geometry kept;  // of the warped surface
@@ -195,7 +179,7 @@ TEST_F(Threads, NodalVerticalFluxAloneIsThatOfTheElementVelocitiesToTheBit) {
 }
 
 TEST_F(Threads, RowGatheredProductsAndSolvesAreTheSerialOnesToTheBit) {
-  FlowCase c(big_layering());
+  FlowCase c(test::threaded_layering());
   set_up(c);
   c.picard_once(10.0);  // COEF1: a Picard matrix with its prescribed rows
   const int N = c.N(), NTERM = c.pat.NTERM;
@@ -231,7 +215,7 @@ TEST_F(Threads, RowGatheredProductsAndSolvesAreTheSerialOnesToTheBit) {
 TEST_F(Threads, PicardIterationsAndStepsAreTheSameOnOneAndThreeThreads) {
   for (int lump : {0, 1}) {
     SCOPED_TRACE("LUMP = " + std::to_string(lump));
-    FlowCase a(big_layering(), lump), b(big_layering(), lump);
+    FlowCase a(test::threaded_layering(), lump), b(test::threaded_layering(), lump);
     set_up(a);
     set_up(b);
     set_thread_count(1);

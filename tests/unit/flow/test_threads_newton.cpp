@@ -17,22 +17,6 @@ namespace quelm {
 namespace {
 
 using test::FlowCase;
-using test::Layering;
-
-Layering newton_layering() {
-  Layering L;
-  L.nx = 41;
-  L.ny = 37;
-  L.dx = 2.0;
-  L.dy = 3.0;
-  L.depth = 3.0;
-  L.zratio = {0.2, 0.3, 0.5};
-  L.kx = {1.0, 0.2, 5.0};
-  L.ky = {0.7, 0.3, 4.0};
-  L.kz = {0.5, 0.05, 2.0};
-  L.storage = 1e-4;
-  return L;
-}
 
 bool same_bits(const RArray1& a, const RArray1& b, int n) {
   return a.size() >= n && b.size() >= n && std::memcmp(a.data(), b.data(), sizeof(double) * n) == 0;
@@ -59,7 +43,7 @@ void use_tables(FlowCase& c) {
 }
 
 struct NewtonCase : FlowCase {
-  explicit NewtonCase(int lump, bool tables = false) : FlowCase(newton_layering(), lump, 2) {
+  explicit NewtonCase(int lump, bool tables = false) : FlowCase(test::threaded_layering(), lump, 2) {
     if (tables) {
       use_tables(*this);
       p.ITMXCG = 30;  // the iteration's system, not its solution, is what is compared

@@ -26,23 +26,6 @@ namespace quelm {
 namespace {
 
 using test::FlowCase;
-using test::Layering;
-
-// 41 x 37 surface nodes (5 strips) over 3 layers: 6,068 nodes.
-Layering layering() {
-  Layering L;
-  L.nx = 41;
-  L.ny = 37;
-  L.dx = 2.0;
-  L.dy = 3.0;
-  L.depth = 3.0;
-  L.zratio = {0.2, 0.3, 0.5};
-  L.kx = {1.0, 0.2, 5.0};
-  L.ky = {0.7, 0.3, 4.0};
-  L.kz = {0.5, 0.05, 2.0};
-  L.storage = 1e-4;
-  return L;
-}
 
 // A Picard matrix with prescribed rows, the lower rows and the tasks.
 void set_up(FlowCase& c) {
@@ -66,7 +49,7 @@ class ThreadedSolve : public ::testing::Test {
 };
 
 TEST_F(ThreadedSolve, FactorIsTheSerialFactorWithItsReports) {
-  FlowCase c(layering());
+  FlowCase c(test::threaded_layering());
   set_up(c);
   const int N = c.N(), NTERM = c.pat.NTERM;
   RArray1 a = c.sys.COEF1;
@@ -95,7 +78,7 @@ TEST_F(ThreadedSolve, FactorIsTheSerialFactorWithItsReports) {
 }
 
 TEST_F(ThreadedSolve, SolvesToTheToleranceWithTheSameBitsOnAnyNumberOfThreads) {
-  FlowCase c(layering());
+  FlowCase c(test::threaded_layering());
   set_up(c);
   const int N = c.N(), NTERM = c.pat.NTERM;
   RArray1 b(N);
