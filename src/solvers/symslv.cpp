@@ -24,6 +24,7 @@
 // to rounding.
 #include "solvers/symslv.hpp"
 #include "solvers/symslv_passes.hpp"
+#include "solvers/symslv_rows.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,8 @@
 #include "common/threads.hpp"
 
 namespace quelm {
+
+using namespace symslv_rows;
 
 namespace {
 
@@ -81,29 +84,6 @@ namespace {
 
 void require(bool ok, const char* what) {
   if (!ok) fatal_error(std::string("symmetric solver: ") + what);
-}
-
-// The sweeps over the rows ask for the stored values and columns AHEAD
-// entries before they reach them (about 4 KiB of values).  Each row also
-// gathers or scatters its neighbours, and with that the processor's own
-// prefetching of these two long streams falls behind: asking ahead took one
-// iteration at 800,000 nodes from about 25 to 15 ms (bench_symslv; 64 or 128
-// entries ahead gave little, 1024 or 2048 no more than 512).  The requests
-// compute nothing: the numbers are the same.
-constexpr int AHEAD = 512;
-
-// Sweeps by ascending rows: entry k is reached, ask for k + AHEAD (never past
-// the last entry `last`).  Values are 8 bytes and columns 4, so the columns
-// are asked for twice as many entries ahead, the same distance in bytes.
-inline void ahead_up(const double* v, const int* c, int k, int last) {
-  __builtin_prefetch(v + std::min(k + AHEAD, last));
-  __builtin_prefetch(c + std::min(k + 2 * AHEAD, last));
-}
-
-// Sweeps by descending rows.
-inline void ahead_down(const double* v, const int* c, int k) {
-  __builtin_prefetch(v + std::max(k - AHEAD, 0));
-  __builtin_prefetch(c + std::max(k - 2 * AHEAD, 0));
 }
 
 // y -= A v (y holds b on entry for r = b - A v).
@@ -219,10 +199,6 @@ double pass_matvec_rows(double* __restrict q, const double* __restrict p, int n,
 // diagonal w (block 2) replaces the division, and the coupling to the
 // neighbouring row is carried in a register instead of through memory.
 // The sign of w marks the rows left out of the norms (negative).
-
-inline double magnitude(double w) { return std::abs(w); }
-// A NaN counts, so that it shows in the norm.
-inline bool counted(double w) { return !std::signbit(w) || std::isnan(w); }
 
 // Forward solve U^T y = v (y = 0 on entry).
 void forward_w(double* __restrict y, const double* __restrict v, const double* __restrict w, int n,

@@ -35,18 +35,17 @@
 #include "common/fatal.hpp"
 #include "common/format.hpp"
 #include "common/threads.hpp"
+#include "solvers/symslv_rows.hpp"
 
 namespace quelm {
+
+using namespace symslv_rows;
 
 namespace {
 
 void require(bool ok, const char* what) {
   if (!ok) fatal_error(std::string("symmetric solver on threads: ") + what);
 }
-
-inline double magnitude(double w) { return std::abs(w); }
-// A NaN counts, so that it shows in the norm.
-inline bool counted(double w) { return !std::signbit(w) || std::isnan(w); }
 
 // What the threads of one region share: a barrier, the tickets by which
 // they take the tasks, the sweep each task last finished, the partial sums.
@@ -155,20 +154,6 @@ int team_member() {
 #else
   return 0;
 #endif
-}
-
-// The sweeps ask for the stored values and their columns AHEAD entries
-// before they reach them, as symslv's do (the processor's own prefetching of
-// these long streams falls behind while each row gathers its neighbours).
-// The requests compute nothing: the numbers are the same.
-constexpr int AHEAD = 512;
-inline void ahead_up(const void* v, const int* c, int k, int last) {
-  __builtin_prefetch(static_cast<const double*>(v) + std::min(k + AHEAD, last));
-  __builtin_prefetch(c + std::min(k + 2 * AHEAD, last));
-}
-inline void ahead_down(const double* v, const int* c, int k) {
-  __builtin_prefetch(v + std::max(k - AHEAD, 0));
-  __builtin_prefetch(c + std::max(k - 2 * AHEAD, 0));
 }
 
 // Row i (0-based) occupies positions topol[i]-1 .. topol[i+1]-2 (0-based),
