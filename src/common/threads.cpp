@@ -20,6 +20,22 @@ int thread_count() {
 #endif
 }
 
+int team_size() {
+#if defined(_OPENMP)
+  return omp_get_num_threads();
+#else
+  return 1;
+#endif
+}
+
+int team_member() {
+#if defined(_OPENMP)
+  return omp_get_thread_num();
+#else
+  return 0;
+#endif
+}
+
 void set_thread_count(int n) {
 #if defined(_OPENMP)
   omp_set_num_threads(n < 1 ? 1 : n);

@@ -37,6 +37,10 @@ inline constexpr int THREAD_MIN_LOOP = 4096;
 bool threads_built();
 // The number of threads the loops use now (1 without OpenMP).
 int thread_count();
+// Inside a parallel region: the threads of its team, and this thread's
+// number among them (0 .. team_size() - 1); 1 and 0 without OpenMP.
+int team_size();
+int team_member();
 // Sets the number of threads of later loops (at least 1; nothing without OpenMP).
 void set_thread_count(int n);
 // The number of threads a run uses for the value of OMP_NUM_THREADS

@@ -141,21 +141,6 @@ class Team {
   int ticket_base_ = 0, sweep_ = 0;
 };
 
-int team_size() {
-#if defined(_OPENMP)
-  return omp_get_num_threads();
-#else
-  return 1;
-#endif
-}
-int team_member() {
-#if defined(_OPENMP)
-  return omp_get_thread_num();
-#else
-  return 0;
-#endif
-}
-
 // Row i (0-based) occupies positions topol[i]-1 .. topol[i+1]-2 (0-based),
 // the diagonal first; columns in ja are 1-based.  The lower rows give, for
 // row i, the positions lpos and rows lrow (0-based) of its entries (k, i),

@@ -211,11 +211,7 @@ void route_planned(Channels& io, int NCELL, const rivernetwork& rn, surfwater& s
   } else {
     QUELM_OMP(parallel num_threads(pl.threads))
     {
-#if defined(_OPENMP)
-      const int t = omp_get_thread_num(), nt = omp_get_num_threads();
-#else
-      const int t = 0, nt = 1;
-#endif
+      const int t = team_member(), nt = team_size();
       if (nt == pl.threads) {
         sweep_cells(rn, sw, pl.CELLS.data() + pl.START[t], pl.BREAK.data() + pl.START[t],
                     pl.START[t + 1] - pl.START[t], sweep, DT, pl.COURANT[t], true);
