@@ -70,6 +70,35 @@ inline Mesh square_grid(std::vector<double> zratio, int ivert = 0, double base =
   return surface_mesh(nodes, tris, std::move(zratio), ivert, base);
 }
 
+// An nx x ny grid of surface nodes at unit spacing in two triangles a cell;
+// node numbers in grid order or, when scattered, a multiplicative
+// permutation, and the triangles' own order scattered too when
+// scatter_triangles is also set.
+inline Mesh numbered_grid(int nx, int ny, bool scattered, std::vector<double> zratio, bool scatter_triangles) {
+  const int nn = nx * ny;
+  auto perm = [&](int k, int n) { return scattered ? static_cast<int>((static_cast<long long>(k) * 7919) % n) : k; };
+  std::vector<std::array<double, 3>> nodes(static_cast<std::size_t>(nn));
+  std::vector<int> num(static_cast<std::size_t>(nn));
+  for (int k = 0; k < nn; ++k) {
+    num[static_cast<std::size_t>(k)] = perm(k, nn) + 1;
+    nodes[static_cast<std::size_t>(perm(k, nn))] = {1.0 * (k % nx), 1.0 * (k / nx), 0.0};
+  }
+  std::vector<std::array<int, 4>> tris;
+  for (int j = 0; j + 1 < ny; ++j)
+    for (int i = 0; i + 1 < nx; ++i) {
+      auto n = [&](int a, int b) { return num[static_cast<std::size_t>(b * nx + a)]; };
+      tris.push_back({n(i, j), n(i + 1, j), n(i + 1, j + 1), 1});
+      tris.push_back({n(i, j), n(i + 1, j + 1), n(i, j + 1), 1});
+    }
+  if (scattered && scatter_triangles) {
+    std::vector<std::array<int, 4>> t2(tris.size());
+    const int nt = static_cast<int>(tris.size());
+    for (int k = 0; k < nt; ++k) t2[static_cast<std::size_t>(perm(k, nt))] = tris[static_cast<std::size_t>(k)];
+    tris = t2;
+  }
+  return surface_mesh(nodes, tris, std::move(zratio));
+}
+
 // A working directory with the run listing open on its channel.
 struct ListingDir {
   TempDir dir;

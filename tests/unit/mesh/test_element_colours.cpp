@@ -16,30 +16,9 @@ namespace quelm {
 namespace {
 
 // An nx x ny grid of surface nodes; node and triangle numbers in grid order
-// or scattered (a multiplicative permutation).
+// or scattered.
 Mesh grid(int nx, int ny, bool scattered, std::vector<double> zratio) {
-  const int nn = nx * ny;
-  auto perm = [&](int k, int n) { return scattered ? static_cast<int>((static_cast<long long>(k) * 7919) % n) : k; };
-  std::vector<std::array<double, 3>> nodes(static_cast<std::size_t>(nn));
-  std::vector<int> num(static_cast<std::size_t>(nn));
-  for (int k = 0; k < nn; ++k) {
-    num[static_cast<std::size_t>(k)] = perm(k, nn) + 1;
-    nodes[static_cast<std::size_t>(perm(k, nn))] = {1.0 * (k % nx), 1.0 * (k / nx), 0.0};
-  }
-  std::vector<std::array<int, 4>> tris;
-  for (int j = 0; j + 1 < ny; ++j)
-    for (int i = 0; i + 1 < nx; ++i) {
-      auto n = [&](int a, int b) { return num[static_cast<std::size_t>(b * nx + a)]; };
-      tris.push_back({n(i, j), n(i + 1, j), n(i + 1, j + 1), 1});
-      tris.push_back({n(i, j), n(i + 1, j + 1), n(i, j + 1), 1});
-    }
-  if (scattered) {
-    std::vector<std::array<int, 4>> t2(tris.size());
-    const int nt = static_cast<int>(tris.size());
-    for (int k = 0; k < nt; ++k) t2[static_cast<std::size_t>(perm(k, nt))] = tris[static_cast<std::size_t>(k)];
-    tris = t2;
-  }
-  return test::surface_mesh(nodes, tris, std::move(zratio));
+  return test::numbered_grid(nx, ny, scattered, std::move(zratio), true);
 }
 
 TEST(ElementColours, BlocksOfOneColourShareNoNode) {
