@@ -65,17 +65,7 @@ TEST(Dispersion, ClosedBoxKeepsItsMassAndHeldRowsAddTheirs) {
       }
       EXPECT_LT(hi - lo, 0.9);
       // the top nodes held at 2: the nodal mass changes by MASS_DIR
-      t.NDIRC = b.m.NNOD;
-      t.DIRNODC.resize(b.m.NNOD);
-      t.DIRVALC.resize(b.m.NNOD);
-      t.PUNTDIRC_NODE.resize(b.m.N, 0);
-      t.VALDIRC_NODE.resize(b.m.N, 0.0);
-      for (int i = 1; i <= b.m.NNOD; ++i) {
-        t.DIRNODC(i) = i;
-        t.DIRVALC(i) = 2.0;
-        t.PUNTDIRC_NODE(i) = 1;
-        t.VALDIRC_NODE(i) = 2.0;
-      }
+      test::hold_top_nodes(t, b.m, 2.0);
       const double before = nodal_mass(t.WNODE, t.CNOLD);
       ut3d(b.d.io, b.m, b.g, b.pat, U, V, W, 0.3, 1e-14, t);
       EXPECT_GT(t.mb.MASS_DIR, 0.0);

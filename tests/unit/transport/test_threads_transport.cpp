@@ -127,17 +127,7 @@ TEST_F(ThreadsTransport, DispersionStepsAreTheSameOnOneAndThreeThreads) {
   t.tp.cg.IRELRES = 1;
   t.tp.cg.LOGUNIT = ch::listing;
   // the top nodes held at 2
-  t.NDIRC = a.m.NNOD;
-  t.DIRNODC.resize(a.m.NNOD);
-  t.DIRVALC.resize(a.m.NNOD);
-  t.PUNTDIRC_NODE.resize(a.m.N, 0);
-  t.VALDIRC_NODE.resize(a.m.N, 0.0);
-  for (int i = 1; i <= a.m.NNOD; ++i) {
-    t.DIRNODC(i) = i;
-    t.DIRVALC(i) = 2.0;
-    t.PUNTDIRC_NODE(i) = 1;
-    t.VALDIRC_NODE(i) = 2.0;
-  }
+  test::hold_top_nodes(t, a.m, 2.0);
   for (int lumpt : {0, 1}) {
     SCOPED_TRACE("LUMPT " + std::to_string(lumpt));
     locmas(lumpt, t.LMASST);

@@ -95,4 +95,20 @@ inline void random_field(RArray1& c, unsigned seed, double lo = 0.0, double hi =
   for (int i = 1; i <= c.size(); ++i) c(i) = u(gen);
 }
 
+// The surface nodes (the first NNOD) held at concentration c: the Dirichlet
+// list and the per-node flags and values the transport solve reads.
+inline void hold_top_nodes(TransportState& t, const Mesh& m, double c) {
+  t.NDIRC = m.NNOD;
+  t.DIRNODC.resize(m.NNOD);
+  t.DIRVALC.resize(m.NNOD);
+  t.PUNTDIRC_NODE.resize(m.N, 0);
+  t.VALDIRC_NODE.resize(m.N, 0.0);
+  for (int i = 1; i <= m.NNOD; ++i) {
+    t.DIRNODC(i) = i;
+    t.DIRVALC(i) = c;
+    t.PUNTDIRC_NODE(i) = 1;
+    t.VALDIRC_NODE(i) = c;
+  }
+}
+
 }  // namespace quelm::test
