@@ -84,6 +84,18 @@ double run_substeps(Block& b, int nadv, double dt, double c_uniform) {
   return dev;
 }
 
+// Step `step` of a random, changing flow: new fluxes with the inflow held
+// at concentration 1, the water the step must reach (S1), and the faces'
+// fluxes balanced to it.
+void balance_changing_flow(Block& b, int step, double dt, RArray1& S1) {
+  TransportState& t = b.t;
+  random_flow(b, 11 + 7 * step);
+  hold_inflow(t, 1.0);
+  target_saturations(b, t.SWOLD, dt, 40 + step, 0.0, S1);
+  t.fb.SINK.fill(0.0);
+  balance_face_fluxes(b.m, t.fc, b.g.VOLU, t.PHIEL, t.SWOLD, S1, dt, t.VN, t.fb);
+}
+
 struct Scheme {
   int IADV, IREC, ISTENC;
 };
@@ -111,11 +123,7 @@ TEST(FaceBalance, UniformConcentrationStaysUniformUnderChangingFlow) {
     const double dt = 0.8;
     RArray1 S1(b.m.NT);
     for (int step = 0; step < 3; ++step) {
-      random_flow(b, 11 + 7 * step);
-      hold_inflow(t, 1.0);
-      target_saturations(b, t.SWOLD, dt, 40 + step, 0.0, S1);
-      t.fb.SINK.fill(0.0);
-      balance_face_fluxes(b.m, t.fc, b.g.VOLU, t.PHIEL, t.SWOLD, S1, dt, t.VN, t.fb);
+      balance_changing_flow(b, step, dt, S1);
       EXPECT_LE(t.fb.RESID, 1e-12);
       t.mb = SoluteBalance{};
       EXPECT_LE(run_substeps(b, 5, dt, 1.0), 1e-12) << "step " << step;
@@ -167,11 +175,7 @@ TEST(FaceBalance, MultigridPreconditionerBalancesInFewerIterations) {
     const double dt = 0.8;
     RArray1 S1(b.m.NT);
     for (int step = 0; step < 3; ++step) {
-      random_flow(b, 11 + 7 * step);
-      hold_inflow(t, 1.0);
-      target_saturations(b, t.SWOLD, dt, 40 + step, 0.0, S1);
-      t.fb.SINK.fill(0.0);
-      balance_face_fluxes(b.m, t.fc, b.g.VOLU, t.PHIEL, t.SWOLD, S1, dt, t.VN, t.fb);
+      balance_changing_flow(b, step, dt, S1);
       EXPECT_LE(t.fb.RESID, 1e-12);
       iterations[prec == BALANCE_MULTIGRID] += t.fb.ITER;
       EXPECT_LE(run_substeps(b, 5, dt, 1.0), 1e-12) << "step " << step;
