@@ -179,6 +179,16 @@ struct TableSoil {
   }
 };
 
+// The second head set of the alternating iterate: the catchment's heads
+// each moved by up to 2.5 per cent, the same on every run.
+RArray1 other_heads(const Catchment& c) {
+  RArray1 other = c.PTNEW;
+  std::mt19937_64 rng(777);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (int i = 1; i <= c.N; ++i) other(i) *= 1.0 + 0.05 * (u(rng) - 0.5);
+  return other;
+}
+
 // range(1) = 2: at the element means, the iterate alternating between two
 // head sets a few per cent apart, so that the searches start from the
 // segments of the other set (between iterations heads move little).
@@ -186,10 +196,7 @@ void BM_picuns_tables(benchmark::State& state) {
   Catchment& c = catchment();
   const bool moving = state.range(1) == 2;
   TableSoil t(c, static_cast<int>(state.range(0)), state.range(1) == 1);
-  RArray1 other = c.PTNEW;
-  std::mt19937_64 rng(777);
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  for (int i = 1; i <= c.N; ++i) other(i) *= 1.0 + 0.05 * (u(rng) - 0.5);
+  const RArray1 other = other_heads(c);
   int pass = 0;
   for (auto _ : state) {
     const RArray1& p = moving && (pass++ & 1) ? other : c.PTNEW;
@@ -213,10 +220,7 @@ BENCHMARK(BM_picuns_tables)
 void BM_newuns_tables(benchmark::State& state) {
   Catchment& c = catchment();
   TableSoil t(c, static_cast<int>(state.range(0)), false);
-  RArray1 other = c.PTNEW;
-  std::mt19937_64 rng(777);
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  for (int i = 1; i <= c.N; ++i) other(i) *= 1.0 + 0.05 * (u(rng) - 0.5);
+  const RArray1 other = other_heads(c);
   int pass = 0;
   for (auto _ : state) {
     const RArray1& p = (pass++ & 1) ? other : c.PTNEW;
